@@ -1,0 +1,16 @@
+// The shell's own command groups (path, event, window, webview, app, resources, image, menu,
+// tray), reachable as "plugin:<group>|<command>".
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "oriel/facility.h"
+
+namespace oriel {
+
+// In the order the shell adds them: path, event, window, webview, app, resources, image,
+// menu, tray.
+std::vector<std::unique_ptr<Facility>> make_builtin_command_groups();
+
+}  // namespace oriel

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace oriel {
+using Json = nlohmann::json;
+}
