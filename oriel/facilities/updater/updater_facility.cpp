@@ -1,16 +1,246 @@
-// Placeholder until this facility's commands land.
+#include "updater/updater_facility.h"
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "oriel/app.h"
 #include "oriel/facilities.h"
 
-namespace oriel {
+namespace oriel::update {
 namespace {
-class PlaceholderFacility final : public Facility {
- public:
-  std::string_view name() const override { return "updater"; }
-  bool handle(AppHandle&, std::string_view, const Invocation&, const Responder&) override {
-    return false;
-  }
+
+constexpr std::size_t kProgressBatchBytes = 64 * 1024;
+
+// What the commands share with the worker threads that carry them out.
+struct UpdaterState {
+  UpdaterState(Updater updater, Expected<std::filesystem::path> program_folder)
+      : updater(std::move(updater)), program_folder(std::move(program_folder)) {}
+
+  const Updater updater;
+  // Found at start-up: once the folder has been swapped, the running executable's own path
+  // names the removed previous folder.
+  const Expected<std::filesystem::path> program_folder;
+
+  std::mutex mutex;  // guards the members below
+  uint64_t next_id = 1;
+  std::optional<std::pair<uint64_t, AvailableUpdate>> found;
+  std::optional<std::pair<uint64_t, std::shared_ptr<const VerifiedPackage>>> downloaded;
+
+  std::mutex install_mutex;  // one folder swap at a time
 };
+
+// Which update a command means: its "id" argument, or the last one found.
+Expected<std::optional<uint64_t>> requested_id(const Json& args) {
+  if (!args.is_object()) return std::optional<uint64_t>{};
+  auto id = args.find("id");
+  if (id == args.end() || id->is_null()) return std::optional<uint64_t>{};
+  if (!id->is_number_unsigned()) return fail("\"id\" must be the number that check answered");
+  return std::optional<uint64_t>(id->get<uint64_t>());
+}
+
+// Sends download events to the window that asked, on the main thread.
+class DownloadReporter {
+ public:
+  DownloadReporter(AppHandle app, std::string window_label, uint64_t id)
+      : app_(std::move(app)), window_label_(std::move(window_label)), id_(id) {}
+
+  DownloadObserver observer() {
+    return DownloadObserver{
+        [this](std::optional<uint64_t> length) {
+          send("Started", Json{{"contentLength", length ? Json(*length) : Json(nullptr)}});
+        },
+        [this](std::size_t chunk) {
+          pending_ += chunk;
+          if (pending_ >= kProgressBatchBytes) flush();
+        },
+        [this] {
+          flush();
+          send("Finished", nullptr);
+        }};
+  }
+
+ private:
+  void flush() {
+    if (pending_ == 0) return;
+    send("Progress", Json{{"chunkLength", pending_}});
+    pending_ = 0;
+  }
+  void send(const char* event, Json data) {
+    Json payload{{"id", id_}, {"event", event}};
+    if (!data.is_null()) payload["data"] = std::move(data);
+    app_.run_on_main_thread(
+        [app = app_, label = window_label_, payload = std::move(payload)]() mutable {
+          app.emit(kDownloadEvent, payload, label);
+        });
+  }
+
+  AppHandle app_;
+  std::string window_label_;
+  uint64_t id_;
+  std::size_t pending_ = 0;
+};
+
+// The update `check` found last, when it is the one asked for.
+Expected<std::pair<uint64_t, AvailableUpdate>> found_update(UpdaterState& state,
+                                                            std::optional<uint64_t> id) {
+  std::lock_guard lock(state.mutex);
+  if (!state.found) return fail("no update has been found: call check first");
+  if (id && *id != state.found->first) return fail("unknown update id: call check again");
+  return *state.found;
+}
+
+// The package `download` verified last, when it is the one asked for.
+Expected<std::pair<uint64_t, std::shared_ptr<const VerifiedPackage>>> downloaded_update(
+    UpdaterState& state, std::optional<uint64_t> id) {
+  std::lock_guard lock(state.mutex);
+  if (!state.downloaded) return fail("no update has been downloaded: call download first");
+  if (id && *id != state.downloaded->first) return fail("unknown update id: call download again");
+  return *state.downloaded;
+}
+
+Expected<Json> check(UpdaterState& state) {
+  auto update = state.updater.check();
+  if (!update) return fail(update.error());
+  std::lock_guard lock(state.mutex);
+  if (!*update) {
+    // The feed no longer offers what an earlier look-up found.
+    state.found.reset();
+    return Json(nullptr);
+  }
+  const uint64_t id = state.next_id++;
+  Json answer = (*update)->to_json();
+  answer["id"] = id;
+  state.found.emplace(id, std::move(**update));
+  return answer;
+}
+
+Expected<std::shared_ptr<const VerifiedPackage>> download(UpdaterState& state, const AppHandle& app,
+                                                          const std::string& window_label,
+                                                          std::optional<uint64_t> id) {
+  auto update = found_update(state, id);
+  if (!update) return fail(update.error());
+  DownloadReporter reporter(app, window_label, update->first);
+  auto package = state.updater.download(update->second, reporter.observer());
+  if (!package) return fail(package.error());
+  auto shared = std::make_shared<const VerifiedPackage>(std::move(*package));
+  std::lock_guard lock(state.mutex);
+  state.downloaded.emplace(update->first, shared);
+  return shared;
+}
+
+Expected<Json> install(UpdaterState& state, const VerifiedPackage& package) {
+  if (!state.program_folder) {
+    return fail("cannot find the program's folder: " + state.program_folder.error());
+  }
+  std::lock_guard lock(state.install_mutex);
+  if (auto installed = state.updater.install(package, *state.program_folder); !installed)
+    return fail(installed.error());
+  return Json(nullptr);
+}
+
+// Runs `work` on a thread of its own; its result or failure settles the page's call.
+template <class Work>
+void run_detached(const Responder& reply, Work work) {
+  std::thread([reply, work = std::move(work)]() mutable {
+    try {
+      Expected<Json> result = work();
+      if (result) {
+        reply.resolve(std::move(*result));
+      } else {
+        reply.reject(Json(result.error()));
+      }
+    } catch (const std::exception& error) {
+      reply.reject(Json(std::string("update failed: ") + error.what()));
+    }
+  }).detach();
+}
+
+class UpdaterFacility final : public Facility {
+ public:
+  UpdaterFacility(UpdaterOptions options, std::optional<std::filesystem::path> program_folder)
+      : options_(std::move(options)), program_folder_(std::move(program_folder)) {}
+
+  std::string_view name() const override { return "updater"; }
+
+  Expected<void> initialize(AppHandle& app, const Json& settings) override {
+    auto parsed = parse_update_settings(settings);
+    if (!parsed) return fail(parsed.error());
+    const PackageInfo& package = app.package_info();
+    UpdaterOptions options = options_;
+    if (options.user_agent.empty()) {
+      const std::string_view product =
+          package.package_name.empty() ? package.name : package.package_name;
+      options.user_agent = std::string(product) + "/" + package.version.to_string();
+    }
+    Expected<std::filesystem::path> folder =
+        program_folder_ ? Expected<std::filesystem::path>(*program_folder_) : app.resource_dir();
+    state_ = std::make_shared<UpdaterState>(
+        Updater(std::move(*parsed), package.version, std::move(options)), std::move(folder));
+    return {};
+  }
+
+  bool handle(AppHandle& app, std::string_view command, const Invocation& call,
+              const Responder& reply) override {
+    if (command != "check" && command != "download" && command != "install" &&
+        command != "download_and_install") {
+      return false;
+    }
+    if (!state_) {
+      reply.reject(Json("the updater is not initialised"));
+      return true;
+    }
+    auto requested = requested_id(call.args);
+    if (!requested) {
+      reply.reject(Json(requested.error()));
+      return true;
+    }
+    const std::optional<uint64_t> id = *requested;
+    std::shared_ptr<UpdaterState> state = state_;
+    const std::string label = call.window_label;
+    if (command == "check") {
+      run_detached(reply, [state] { return check(*state); });
+    } else if (command == "download") {
+      run_detached(reply, [state, app, label, id]() -> Expected<Json> {
+        auto package = download(*state, app, label, id);
+        if (!package) return fail(package.error());
+        return Json(nullptr);
+      });
+    } else if (command == "install") {
+      run_detached(reply, [state, id]() -> Expected<Json> {
+        auto package = downloaded_update(*state, id);
+        if (!package) return fail(package.error());
+        return install(*state, *package->second);
+      });
+    } else {
+      run_detached(reply, [state, app, label, id]() -> Expected<Json> {
+        auto package = download(*state, app, label, id);
+        if (!package) return fail(package.error());
+        return install(*state, **package);
+      });
+    }
+    return true;
+  }
+
+ private:
+  UpdaterOptions options_;
+  std::optional<std::filesystem::path> program_folder_;
+  std::shared_ptr<UpdaterState> state_;
+};
+
 }  // namespace
 
-std::unique_ptr<Facility> make_updater_facility() { return std::make_unique<PlaceholderFacility>(); }
+std::unique_ptr<Facility> make_updater_facility(
+    UpdaterOptions options, std::optional<std::filesystem::path> program_folder) {
+  return std::make_unique<UpdaterFacility>(std::move(options), std::move(program_folder));
+}
+
+}  // namespace oriel::update
+
+namespace oriel {
+std::unique_ptr<Facility> make_updater_facility() {
+  return update::make_updater_facility(update::UpdaterOptions{});
+}
 }  // namespace oriel

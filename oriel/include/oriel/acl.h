@@ -44,8 +44,8 @@ using ManifestMap = std::map<std::string, Manifest>;
 
 // Which pages a grant applies to.
 struct GrantOrigin {
-  bool packaged = true;                        // the shell's own compiled-in pages
-  std::string pattern_text;                    // remote only
+  bool packaged = true;                       // the shell's own compiled-in pages
+  std::string pattern_text;                   // remote only
   std::shared_ptr<const UrlPattern> pattern;  // remote only, compiled at context build
 };
 
@@ -56,9 +56,12 @@ struct Grant {
   std::optional<uint64_t> scope_id;
 };
 
+// Command key to grants, in byte order; looked up with a string_view without a copy.
+using GrantTable = std::map<std::string, std::vector<Grant>, std::less<>>;
+
 struct ResolvedGrants {
-  std::map<std::string, std::vector<Grant>> allowed;
-  std::map<std::string, std::vector<Grant>> denied;
+  GrantTable allowed;
+  GrantTable denied;
   std::map<uint64_t, std::vector<Json>> command_scopes;
   std::map<std::string, std::vector<Json>> global_scopes;
   bool has_app_manifest = false;
@@ -70,11 +73,16 @@ struct PageOrigin {
   std::string url;  // full address of a remote page
 };
 
+// The origin of a page at `page_url`: the packaged pages when the address has the shell's own
+// scheme "oriel" and host "localhost", otherwise remote with the full address.
+PageOrigin page_origin_of(std::string_view page_url);
+
 class RuntimeAuthority {
  public:
   RuntimeAuthority(ManifestMap manifests, ResolvedGrants grants);
 
-  // The grants that let this page call `key`, or nothing when the call is refused.
+  // The access check: the grants that let this page call `key` from a window (and webview)
+  // with these labels, or nothing when the call is refused. Keys compare byte for byte.
   std::optional<std::vector<const Grant*>> resolve_access(std::string_view key,
                                                           std::string_view window_label,
                                                           std::string_view webview_label,

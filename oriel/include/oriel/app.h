@@ -26,9 +26,14 @@ using InvokeHandler = bool (*)(AppHandle& app, const Invocation& call, const Res
 using SetupHook = Expected<void> (*)(AppHandle& app);
 using RunEventCallback = void (*)(AppHandle& app, const RunEvent& event);
 
+class App;
+class Builder;
+
 namespace detail {
 struct AppCore;
-}
+class Backend;
+Expected<App> build_app(Builder&& builder, Context context, std::unique_ptr<Backend> backend);
+}  // namespace detail
 
 class AppHandle {
  public:
@@ -90,6 +95,7 @@ class Builder {
   Builder();
   ~Builder();
   Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
   // A later facility with a name already registered replaces the earlier one.
   Builder& facility(std::unique_ptr<Facility> facility);
   Builder& invoke_handler(InvokeHandler handler);
@@ -99,6 +105,8 @@ class Builder {
   Expected<App> build(Context context) &&;
 
  private:
+  friend Expected<App> detail::build_app(Builder&& builder, Context context,
+                                         std::unique_ptr<detail::Backend> backend);
   struct State;
   std::unique_ptr<State> state_;
 };

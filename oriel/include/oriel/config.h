@@ -19,9 +19,11 @@ namespace oriel {
 
 struct Color {
   uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+  friend bool operator==(const Color&, const Color&) = default;
 };
 struct LogicalPosition {
   double x = 0, y = 0;
+  friend bool operator==(const LogicalPosition&, const LogicalPosition&) = default;
 };
 enum class Theme { kLight, kDark };
 enum class TitleBarStyle { kVisible, kTransparent, kOverlay };
@@ -68,37 +70,54 @@ struct WindowConfig {
   ScrollBarStyle scroll_bar_style = ScrollBarStyle::kDefault;
   bool general_autofill_enabled = true;
   std::optional<std::string> activity_name, created_by_activity_name, requested_by_scene_identifier;
+
+  friend bool operator==(const WindowConfig&, const WindowConfig&) = default;
 };
 
 struct SecurityConfig {
   std::optional<std::string> csp;      // absent: no content security policy
   std::optional<std::string> dev_csp;  // absent
   bool global_script_interface = false;
+  friend bool operator==(const SecurityConfig&, const SecurityConfig&) = default;
 };
 
 struct AppSettings {
   std::vector<WindowConfig> windows;
   SecurityConfig security;
+  friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
 
 struct BuildConfig {
   std::optional<Url> dev_url;
   std::optional<std::string> frontend_dist;
+  friend bool operator==(const BuildConfig&, const BuildConfig&) = default;
 };
 
 enum class WebviewInstallMode { kDownloadBootstrapper, kFixedRuntime };
 struct WebviewInstall {
   WebviewInstallMode mode = WebviewInstallMode::kDownloadBootstrapper;
   std::optional<std::filesystem::path> fixed_runtime_path;  // only for kFixedRuntime
+  friend bool operator==(const WebviewInstall&, const WebviewInstall&) = default;
 };
 
 struct BundleConfig {
   std::vector<std::string> icons;
   WebviewInstall webview_install;
+  friend bool operator==(const BundleConfig&, const BundleConfig&) = default;
 };
 
 // Facility name -> that facility's settings; hashed with a per-process random seed.
 using FacilitySettings = std::unordered_map<std::string, Json, SeededHash>;
+
+// Same entries; each map is searched with its own hasher, so different seeds do not matter.
+inline bool same_entries(const FacilitySettings& a, const FacilitySettings& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [name, value] : a) {
+    const auto other = b.find(name);
+    if (other == b.end() || other->second != value) return false;
+  }
+  return true;
+}
 
 struct Config {
   std::string product_name;
@@ -108,6 +127,13 @@ struct Config {
   BuildConfig build;
   BundleConfig bundle;
   FacilitySettings facilities;
+
+  // Equal content, whatever the hash seeds of the maps.
+  friend bool operator==(const Config& a, const Config& b) {
+    return a.product_name == b.product_name && a.version == b.version &&
+           a.identifier == b.identifier && a.app == b.app && a.build == b.build &&
+           a.bundle == b.bundle && same_entries(a.facilities, b.facilities);
+  }
 };
 
 struct PackageInfo {
@@ -116,6 +142,7 @@ struct PackageInfo {
   std::string_view authors;
   std::string_view description;
   std::string_view package_name;
+  friend bool operator==(const PackageInfo&, const PackageInfo&) = default;
 };
 
 }  // namespace oriel

@@ -31,6 +31,12 @@ class Facility {
   // otherwise it answers through `reply`, now or later.
   virtual bool handle(AppHandle& app, std::string_view command, const Invocation& call,
                       const Responder& reply) = 0;
+  // Only the shell's own command groups are asked: true lets `command` through without an
+  // access check (the shell's internal plumbing, such as fetching a channel's data).
+  virtual bool exempt_from_access_check(std::string_view command) const {
+    (void)command;
+    return false;
+  }
   virtual void on_run_event(AppHandle& app, const RunEvent& event) {
     (void)app;
     (void)event;

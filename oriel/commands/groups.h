@@ -1,0 +1,24 @@
+// Factories of the shell's built-in command groups (see builtin_commands.h for their order).
+#pragma once
+
+#include <memory>
+
+#include "oriel/app.h"
+#include "oriel/facility.h"
+
+namespace oriel {
+
+std::unique_ptr<Facility> make_path_group();
+std::unique_ptr<Facility> make_event_group();
+std::unique_ptr<Facility> make_window_group();
+std::unique_ptr<Facility> make_webview_group();
+std::unique_ptr<Facility> make_app_group();
+std::unique_ptr<Facility> make_resources_group();
+std::unique_ptr<Facility> make_image_group();
+std::unique_ptr<Facility> make_menu_group();
+std::unique_ptr<Facility> make_tray_group();
+
+// The window named by the optional `label` argument, else the calling window.
+Expected<std::shared_ptr<Window>> target_window(AppHandle& app, const Invocation& call);
+
+}  // namespace oriel

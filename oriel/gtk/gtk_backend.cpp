@@ -1,0 +1,91 @@
+// The Linux backend: a GTK 3 main loop and WebKitGTK browser views.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/backend.h"
+#include "gtk/gobject_ref.h"
+#include "gtk/gtk_window.h"
+#include "gtk/main_thread.h"
+#include "gtk/packaged_scheme.h"
+
+namespace oriel::gtk {
+namespace {
+
+class GtkBackend final : public detail::Backend {
+ public:
+  Expected<void> start(detail::BackendHost& host) override {
+    if (!gtk_init_check(nullptr, nullptr)) {
+      return fail("GTK could not be initialised (no display available?)");
+    }
+    host_ = &host;
+    return {};
+  }
+
+  void run_loop(std::function<void()> on_ready) override {
+    post_to_main(std::move(on_ready));
+    gtk_main();
+  }
+
+  void quit() override {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  void post(std::function<void()> task) override { post_to_main(std::move(task)); }
+
+  Expected<std::shared_ptr<Window>> create_window(const detail::WindowSpec& spec) override {
+    auto window = GtkShellWindow::create(spec, web_context_for(*spec.config), *host_, main_thread_);
+    if (!window) return fail(window.error());
+    windows_.push_back(*window);
+    return std::shared_ptr<Window>(std::move(*window));
+  }
+
+  void shut_down() override {
+    for (auto& weak : windows_) {
+      if (auto window = weak.lock()) window->destroy_silently();
+    }
+    windows_.clear();
+  }
+
+ private:
+  // One browser runtime per kind of website data: the shared default, an ephemeral one for
+  // incognito windows, and one per explicit data folder.
+  WebKitWebContext* web_context_for(const WindowConfig& config) {
+    std::string key = config.incognito        ? std::string("\x01incognito")
+                      : config.data_directory ? config.data_directory->string()
+                                              : std::string();
+    auto found = contexts_.find(key);
+    if (found != contexts_.end()) return found->second.get();
+    GObjectRef<WebKitWebContext> context;
+    if (config.incognito) {
+      context = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
+    } else if (config.data_directory) {
+      std::string folder = config.data_directory->string();
+      auto data = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+          "base-data-directory", folder.c_str(), "base-cache-directory", folder.c_str(), nullptr));
+      context = GObjectRef<WebKitWebContext>::adopt(
+          webkit_web_context_new_with_website_data_manager(data.get()));
+    } else {
+      context = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
+    }
+    register_packaged_scheme(context.get(), *host_);
+    return contexts_.emplace(key, std::move(context)).first->second.get();
+  }
+
+  detail::BackendHost* host_ = nullptr;
+  MainThread main_thread_;
+  std::map<std::string, GObjectRef<WebKitWebContext>> contexts_;
+  std::vector<std::weak_ptr<GtkShellWindow>> windows_;
+};
+
+}  // namespace
+}  // namespace oriel::gtk
+
+namespace oriel::detail {
+std::unique_ptr<Backend> make_platform_backend() {
+  return std::make_unique<gtk::GtkBackend>();
+}
+}  // namespace oriel::detail

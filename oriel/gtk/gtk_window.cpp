@@ -1,0 +1,304 @@
+#include "gtk/gtk_window.h"
+
+#include <cmath>
+
+#include "core/bridge_script.h"
+#include "gtk/guarded.h"
+#include "gtk/window_options.h"
+
+namespace oriel::gtk {
+
+// Each signal connection carries its own weak link to the window, freed with the
+// connection, so a signal that fires after the window object is gone does nothing.
+struct WindowSignals {
+  struct Link {
+    std::weak_ptr<GtkShellWindow> window;
+  };
+  static void free_link(gpointer data, GClosure*) { delete static_cast<Link*>(data); }
+
+  template <class Handler>
+  static void connect(gpointer instance, const char* signal, Handler handler,
+                      const std::shared_ptr<GtkShellWindow>& window) {
+    g_signal_connect_data(instance, signal, handler, new Link{window}, free_link,
+                          static_cast<GConnectFlags>(0));
+  }
+  static std::shared_ptr<GtkShellWindow> lock(gpointer data) {
+    return static_cast<Link*>(data)->window.lock();
+  }
+
+  static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    bool block = false;
+    guarded([&] {
+      if (auto window = lock(data)) block = !window->on_delete();
+    });
+    return block;
+  }
+  static void destroy(GtkWidget*, gpointer data) {
+    guarded([&] {
+      if (auto window = lock(data)) window->on_destroy();
+    });
+  }
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    guarded([&] {
+      if (auto window = lock(data)) window->on_load_changed(event);
+    });
+  }
+  static void uri_changed(GObject*, GParamSpec*, gpointer data) {
+    guarded([&] {
+      if (auto window = lock(data)) window->on_uri_changed();
+    });
+  }
+  static gboolean bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer data) {
+    guarded([&] {
+      if (auto window = lock(data)) window->on_bridge_message(value, reply);
+    });
+    return TRUE;
+  }
+  static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    bool handled = false;
+    guarded([&] {
+      if (auto window = lock(data)) handled = window->on_key_press(event);
+    });
+    return handled;
+  }
+  static void realize(GtkWidget*, gpointer data) {
+    guarded([&] {
+      if (auto window = lock(data)) window->on_realize();
+    });
+  }
+};
+
+GtkShellWindow::GtkShellWindow(const detail::WindowSpec& spec, detail::BackendHost& host,
+                               MainThread main_thread)
+    : label_(spec.config->label),
+      maximizable_(spec.config->maximizable),
+      minimizable_(spec.config->minimizable),
+      closable_(spec.config->closable),
+      always_on_top_(spec.config->always_on_top),
+      zoom_hotkeys_(spec.config->zoom_hotkeys_enabled),
+      host_(host),
+      main_thread_(main_thread) {}
+
+Expected<std::shared_ptr<GtkShellWindow>> GtkShellWindow::create(const detail::WindowSpec& spec,
+                                                                 WebKitWebContext* web_context,
+                                                                 detail::BackendHost& host,
+                                                                 MainThread main_thread) {
+  std::shared_ptr<GtkShellWindow> window(new GtkShellWindow(spec, host, main_thread));
+  window->build_widgets(spec, web_context);
+  if (!window->view_) return fail("the browser view could not be created");
+  window->connect_signals();
+  show_window(GTK_WINDOW(window->window_.get()), window->view_.get(), *spec.config);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(window->view_.get()), spec.start_url.c_str());
+  return window;
+}
+
+void GtkShellWindow::build_widgets(const detail::WindowSpec& spec, WebKitWebContext* web_context) {
+  const WindowConfig& config = *spec.config;
+  window_ = GObjectRef<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  apply_window_options(GTK_WINDOW(window_.get()), config, spec.icon);
+
+  content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  for (const std::string& source : spec.page_scripts) {
+    // Top-level documents only: frames get neither the bridge nor the facilities' scripts.
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), std::string(detail::kBridgeHandlerName).c_str(), nullptr);
+
+  view_ = GObjectRef<GtkWidget>::retain(
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                              "user-content-manager", content_.get(), nullptr)));
+  if (!view_) return;
+  apply_view_options(WEBKIT_WEB_VIEW(view_.get()), config);
+  if (!config.resizable) {
+    // A window that cannot be resized takes its size from its content.
+    gtk_widget_set_size_request(view_.get(), static_cast<int>(std::lround(config.width)),
+                                static_cast<int>(std::lround(config.height)));
+  }
+  gtk_container_add(GTK_CONTAINER(window_.get()), view_.get());
+}
+
+void GtkShellWindow::connect_signals() {
+  auto self = shared_from_this();
+  WindowSignals::connect(window_.get(), "delete-event", G_CALLBACK(WindowSignals::delete_event),
+                         self);
+  WindowSignals::connect(window_.get(), "destroy", G_CALLBACK(WindowSignals::destroy), self);
+  WindowSignals::connect(window_.get(), "realize", G_CALLBACK(WindowSignals::realize), self);
+  WindowSignals::connect(view_.get(), "load-changed", G_CALLBACK(WindowSignals::load_changed),
+                         self);
+  WindowSignals::connect(view_.get(), "notify::uri", G_CALLBACK(WindowSignals::uri_changed), self);
+  WindowSignals::connect(view_.get(), "key-press-event", G_CALLBACK(WindowSignals::key_press),
+                         self);
+  std::string signal =
+      "script-message-with-reply-received::" + std::string(detail::kBridgeHandlerName);
+  WindowSignals::connect(content_.get(), signal.c_str(), G_CALLBACK(WindowSignals::bridge_message),
+                         self);
+}
+
+GtkShellWindow::~GtkShellWindow() {
+  // The toolkit objects belong to the main thread; the last owner may be another thread.
+  struct Widgets {
+    Widgets(GtkShellWindow& owner)
+        : window(std::move(owner.window_)),
+          view(std::move(owner.view_)),
+          content(std::move(owner.content_)),
+          liveness(owner.liveness_) {}
+    Widgets(const Widgets&) = delete;
+    Widgets& operator=(const Widgets&) = delete;
+    ~Widgets() {
+      bool open;
+      {
+        std::lock_guard lock(liveness->mutex);
+        open = std::exchange(liveness->open, false);
+      }
+      if (open && window) gtk_widget_destroy(window.get());
+    }
+    GObjectRef<GtkWidget> window, view;
+    GObjectRef<WebKitUserContentManager> content;
+    std::shared_ptr<Liveness> liveness;
+  };
+  auto widgets = std::make_shared<Widgets>(*this);
+  if (main_thread_.is_current()) return;  // released right here
+  post_to_main([widgets] {});
+}
+
+bool GtkShellWindow::open() const {
+  std::lock_guard lock(liveness_->mutex);
+  return liveness_->open;
+}
+
+void GtkShellWindow::mark_closed() {
+  std::lock_guard lock(liveness_->mutex);
+  liveness_->open = false;
+}
+
+Expected<void> GtkShellWindow::navigate(const Url& url) {
+  if (!open()) return fail("the window \"" + label_ + "\" is closed");
+  std::weak_ptr<GtkShellWindow> weak = weak_from_this();
+  std::string address = url.href();
+  post_to_main([weak, address] {
+    auto window = weak.lock();
+    if (window && window->open()) {
+      webkit_web_view_load_uri(WEBKIT_WEB_VIEW(window->view_.get()), address.c_str());
+    }
+  });
+  return {};
+}
+
+void GtkShellWindow::evaluate_script(const std::string& script) {
+  if (!open()) return;
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_.get()), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void GtkShellWindow::close() {
+  if (!open()) return;
+  auto keep = shared_from_this();
+  host_.on_window_close_requested(label_);
+  gtk_widget_destroy(window_.get());
+}
+
+void GtkShellWindow::destroy_silently() {
+  if (!open()) return;
+  mark_closed();
+  g_signal_handlers_disconnect_matched(window_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                       reinterpret_cast<gpointer>(WindowSignals::destroy), nullptr);
+  gtk_widget_destroy(window_.get());
+}
+
+bool GtkShellWindow::on_delete() {
+  // The user asks to close: announce it; a window that is not closable stays.
+  host_.on_window_close_requested(label_);
+  return closable_;
+}
+
+void GtkShellWindow::on_destroy() {
+  if (!open()) return;
+  mark_closed();
+  auto keep = shared_from_this();  // the host drops its reference
+  host_.on_window_destroyed(label_);
+}
+
+void GtkShellWindow::on_load_changed(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_STARTED) provisional_ = true;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    provisional_ = false;
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_.get()));
+    committed_uri_ = uri != nullptr ? uri : "";
+  }
+}
+
+void GtkShellWindow::on_uri_changed() {
+  // Same-document navigations (history API, fragments) change the address without a load.
+  if (provisional_) return;
+  const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_.get()));
+  committed_uri_ = uri != nullptr ? uri : "";
+}
+
+void GtkShellWindow::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  // The answer may come from any thread; it is handed back on the main thread, and the
+  // reply and its script context are released there too.
+  struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    GObjectRef<JSCContext> context;
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), context(GObjectRef<JSCContext>::retain(c)) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  };
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  Responder responder([pending](bool ok, Json value) mutable {
+    // Called once; the reference moves to the main thread with the answer.
+    post_to_main([pending = std::move(pending), answer = detail::bridge_answer(ok, value)] {
+      if (!pending) return;
+      JSCValue* result = jsc_value_new_string(pending->context.get(), answer.c_str());
+      webkit_script_message_reply_return_value(pending->reply, result);
+      g_object_unref(result);
+    });
+  });
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = text != nullptr ? text : "";
+    g_free(text);
+  }
+  std::string page = provisional_ ? committed_uri_ : url();
+  host_.on_bridge_message(label_, page, message, responder);
+}
+
+bool GtkShellWindow::on_key_press(const GdkEventKey* event) {
+  if (!zoom_hotkeys_ || (event->state & GDK_CONTROL_MASK) == 0) return false;
+  WebKitWebView* view = WEBKIT_WEB_VIEW(view_.get());
+  double zoom = webkit_web_view_get_zoom_level(view);
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      webkit_web_view_set_zoom_level(view, std::min(zoom + 0.1, 5.0));
+      return true;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      webkit_web_view_set_zoom_level(view, std::max(zoom - 0.1, 0.2));
+      return true;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      webkit_web_view_set_zoom_level(view, 1.0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void GtkShellWindow::on_realize() {
+  apply_realized_options(GTK_WINDOW(window_.get()), maximizable_, minimizable_, closable_,
+                         gtk_window_get_resizable(GTK_WINDOW(window_.get())));
+}
+
+}  // namespace oriel::gtk

@@ -1,0 +1,15 @@
+// Who may call `kill_server`: pages in the window "main" that the shell serves itself
+// (oriel://localhost/...) or that come from the local server or the development address.
+#pragma once
+
+#include <string_view>
+
+#include "oriel/invoke.h"
+
+namespace solvaren {
+
+inline constexpr std::string_view kKillServerRefusal = "Command kill_server not allowed by ACL";
+
+bool may_call_kill_server(const oriel::Invocation& call);
+
+}  // namespace solvaren

@@ -1,0 +1,37 @@
+// The port check: kills the processes that hold a socket bound to exactly 127.0.0.1:<port>
+// (a leftover server, with its accepted connections). Clients connected to that port and
+// owners of other ports are left alone.
+#include <signal.h>
+#include <unistd.h>
+#include "lib/os/linux/pidfd.h"
+
+#include "lib/os/linux/port_owners.h"
+#include "lib/os/os.h"
+
+namespace solvaren::os {
+
+namespace {
+
+// Sends SIGKILL through a pidfd, after checking that the process behind the pidfd still
+// holds one of the sockets: the pid may have been reused since the scan.
+void kill_owner(pid_t pid, const std::set<uint64_t>& inodes) {
+  int pidfd = open_pidfd(pid);
+  if (pidfd < 0) return;
+  if (process_holds_socket(pid, inodes)) send_signal_through_pidfd(pidfd, SIGKILL);
+  ::close(pidfd);
+}
+
+}  // namespace
+
+void free_port(uint16_t port, const std::function<void(uint32_t pid)>& killed) {
+  PortOwners owners = find_port_owners(port);
+  for (pid_t pid : owners.pids) {
+    kill_owner(pid, owners.inodes);
+    killed(static_cast<uint32_t>(pid));
+  }
+}
+
+// Linux needs no loopback exemption for the browser view.
+void request_loopback_exemption() {}
+
+}  // namespace solvaren::os

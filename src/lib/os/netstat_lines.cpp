@@ -1,0 +1,118 @@
+#include "lib/os/netstat_lines.h"
+
+#include <limits>
+
+namespace solvaren::os {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// Decodes one code point at `pos`; an invalid sequence yields U+FFFD and consumes its maximal
+// valid prefix (at least one byte).
+char32_t decode_one(std::string_view bytes, size_t& pos) {
+  const auto lead = static_cast<unsigned char>(bytes[pos]);
+  ++pos;
+  if (lead < 0x80) return lead;
+  int length = 0;
+  char32_t value = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kReplacement;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (pos >= bytes.size()) return kReplacement;
+    const auto byte = static_cast<unsigned char>(bytes[pos]);
+    const bool in_range = i == 1 ? (byte >= low && byte <= high) : is_continuation(byte);
+    if (!in_range) return kReplacement;
+    value = (value << 6) | (byte & 0x3F);
+    ++pos;
+  }
+  return value;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::u32string local_address(uint16_t port) {
+  const std::string text = "127.0.0.1:" + std::to_string(port);
+  return std::u32string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::vector<std::u32string> listing_lines(std::string_view bytes) {
+  std::vector<std::u32string> lines;
+  std::u32string current;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const char32_t c = decode_one(bytes, pos);
+    if (c != U'\n') {
+      current.push_back(c);
+      continue;
+    }
+    if (!current.empty() && current.back() == U'\r') current.pop_back();
+    lines.push_back(std::move(current));
+    current.clear();
+  }
+  if (!current.empty()) lines.push_back(std::move(current));
+  return lines;
+}
+
+std::vector<std::u32string> whitespace_fields(std::u32string_view line) {
+  std::vector<std::u32string> fields;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && is_white_space(line[pos])) ++pos;
+    const size_t start = pos;
+    while (pos < line.size() && !is_white_space(line[pos])) ++pos;
+    if (pos > start) fields.emplace_back(line.substr(start, pos - start));
+  }
+  return fields;
+}
+
+std::optional<uint32_t> parse_process_id(std::u32string_view field) {
+  if (!field.empty() && field.front() == U'+') field.remove_prefix(1);
+  if (field.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (const char32_t c : field) {
+    if (c < U'0' || c > U'9') return std::nullopt;
+    value = value * 10 + (c - U'0');
+    if (value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+std::vector<uint32_t> leftover_pids(std::string_view netstat_output, uint16_t port) {
+  const std::u32string wanted_local = local_address(port);
+  std::vector<uint32_t> pids;
+  for (const auto& line : listing_lines(netstat_output)) {
+    const auto fields = whitespace_fields(line);
+    if (fields.size() < 2 || fields[1] != wanted_local) continue;
+    const auto pid = parse_process_id(fields.back());
+    if (pid && *pid >= kLowestKillablePid) pids.push_back(*pid);
+  }
+  return pids;
+}
+
+}  // namespace solvaren::os

@@ -1,0 +1,135 @@
+// TCP connections on Windows Sockets, for the readiness probe.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <climits>
+#include <utility>
+
+#include "lib/os/os.h"
+#include "lib/os/windows/system_error.h"
+
+namespace solvaren::os {
+namespace {
+
+// Windows Sockets is started once per process, on first use, and stays up.
+bool winsock_ready() {
+  struct Session {
+    Session() {
+      WSADATA data{};
+      ready = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~Session() {
+      if (ready) WSACleanup();
+    }
+    bool ready = false;
+  };
+  static const Session session;
+  return session.ready;
+}
+
+OsError socket_error() {
+  return windows::system_error(static_cast<uint32_t>(WSAGetLastError()));
+}
+
+void close_socket(uintptr_t socket) {
+  if (socket != INVALID_SOCKET) closesocket(static_cast<SOCKET>(socket));
+}
+
+bool set_blocking(SOCKET socket, bool blocking) {
+  u_long non_blocking = blocking ? 0 : 1;
+  return ioctlsocket(socket, FIONBIO, &non_blocking) == 0;
+}
+
+// Waits for a non-blocking connect to finish; 0 on success, else the error code.
+int finish_connect(SOCKET socket, std::chrono::milliseconds timeout) {
+  fd_set writable;
+  fd_set failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(socket, &writable);
+  FD_SET(socket, &failed);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+  timeval limit{static_cast<long>(micros / 1000000), static_cast<long>(micros % 1000000)};
+  const int ready = select(0, nullptr, &writable, &failed, &limit);
+  if (ready == SOCKET_ERROR) return WSAGetLastError();
+  if (ready == 0) return WSAETIMEDOUT;
+  int error = 0;
+  int length = sizeof(error);
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+    return WSAGetLastError();
+  }
+  if (error == 0 && FD_ISSET(socket, &failed)) return WSAECONNREFUSED;
+  return error;
+}
+
+}  // namespace
+
+TcpStream::TcpStream(TcpStream&& other) noexcept
+    : socket_(std::exchange(other.socket_, INVALID_SOCKET)) {}
+
+TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
+  if (this != &other) {
+    close_socket(socket_);
+    socket_ = std::exchange(other.socket_, INVALID_SOCKET);
+  }
+  return *this;
+}
+
+TcpStream::~TcpStream() {
+  close_socket(socket_);
+}
+
+Result<TcpStream> TcpStream::connect(const std::string& ipv4, uint16_t port,
+                                     std::chrono::milliseconds timeout) {
+  if (!winsock_ready()) return oriel::fail(socket_error());
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  if (inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1) {
+    return oriel::fail(windows::system_error(WSAEINVAL));
+  }
+
+  TcpStream stream;
+  const SOCKET socket = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (socket == INVALID_SOCKET) return oriel::fail(socket_error());
+  stream.socket_ = socket;
+  if (!set_blocking(socket, false)) return oriel::fail(socket_error());
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    const int error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK) return oriel::fail(windows::system_error(error));
+    if (const int outcome = finish_connect(socket, timeout); outcome != 0) {
+      return oriel::fail(windows::system_error(outcome));
+    }
+  }
+  if (!set_blocking(socket, true)) return oriel::fail(socket_error());
+  return stream;
+}
+
+Result<void> TcpStream::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int chunk = bytes.size() > INT_MAX ? INT_MAX : static_cast<int>(bytes.size());
+    const int sent = send(static_cast<SOCKET>(socket_), bytes.data(), chunk, 0);
+    if (sent == SOCKET_ERROR) return oriel::fail(socket_error());
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+  return {};
+}
+
+Result<void> TcpStream::set_read_timeout(std::chrono::milliseconds timeout) {
+  const DWORD millis = static_cast<DWORD>(timeout.count());
+  if (setsockopt(static_cast<SOCKET>(socket_), SOL_SOCKET, SO_RCVTIMEO,
+                 reinterpret_cast<const char*>(&millis), sizeof(millis)) != 0) {
+    return oriel::fail(socket_error());
+  }
+  return {};
+}
+
+Result<size_t> TcpStream::read(std::span<char> buffer) {
+  const int size = buffer.size() > INT_MAX ? INT_MAX : static_cast<int>(buffer.size());
+  const int got = recv(static_cast<SOCKET>(socket_), buffer.data(), size, 0);
+  if (got == SOCKET_ERROR) return oriel::fail(socket_error());
+  return static_cast<size_t>(got);
+}
+
+}  // namespace solvaren::os

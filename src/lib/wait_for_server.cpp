@@ -1,0 +1,131 @@
+#include "lib/wait_for_server.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "lib/log_file.h"
+#include "lib/os/os.h"
+
+namespace solvaren {
+
+namespace {
+
+constexpr size_t kReaderBufferSize = 8192;
+constexpr std::string_view kReadyPrefix = "HTTP/";
+constexpr std::string_view kNoResponse = "(no response)";
+
+bool is_valid_utf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    uint8_t lead = byte(i);
+    size_t length;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      uint8_t min = k == 1 ? low : 0x80, max = k == 1 ? high : 0xBF;
+      if (byte(i + k) < min || byte(i + k) > max) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The first line of the answer without its line end, or nothing when none could be read:
+// the stream ended before any byte, a read failed or timed out, or the bytes are not UTF-8.
+std::optional<std::string> read_first_line(os::TcpStream& stream) {
+  std::string line;
+  std::array<char, kReaderBufferSize> buffer;
+  for (;;) {
+    os::Result<size_t> count = stream.read(buffer);
+    if (!count) return std::nullopt;
+    if (*count == 0) break;
+    std::string_view chunk(buffer.data(), *count);
+    size_t feed = chunk.find('\n');
+    if (feed != std::string_view::npos) {
+      line.append(chunk.substr(0, feed + 1));
+      break;
+    }
+    line.append(chunk);
+  }
+  if (line.empty() || !is_valid_utf8(line)) return std::nullopt;
+  if (line.ends_with('\n')) {
+    line.pop_back();
+    if (line.ends_with('\r')) line.pop_back();
+  }
+  return line;
+}
+
+// One probe on an established connection: the line to log.
+std::string probe(os::TcpStream& stream, const WatcherSettings& settings) {
+  (void)stream.write_all(probe_request(settings.address, settings.port));
+  (void)stream.set_read_timeout(settings.read_timeout);
+  return read_first_line(stream).value_or(std::string(kNoResponse));
+}
+
+os::Result<os::TcpStream> connect(const WatcherSettings& settings) {
+  return os::TcpStream::connect(settings.address, settings.port, settings.connect_timeout);
+}
+
+}  // namespace
+
+std::string probe_request(const std::string& address, uint16_t port) {
+  return "GET / HTTP/1.0\r\nHost: " + address + ":" + std::to_string(port) +
+         "\r\nConnection: close\r\n\r\n";
+}
+
+void watch_server(const WatcherSettings& settings, const NavigateFn& navigate,
+                  const std::filesystem::path& log_path) {
+  int attempts = 0;
+  std::optional<os::TcpStream> ready;
+  while (attempts < settings.max_attempts) {
+    std::this_thread::sleep_for(settings.pause);
+    os::Result<os::TcpStream> stream = connect(settings);
+    ++attempts;
+    if (!stream) continue;
+    std::string line = probe(*stream, settings);
+    append_log_line(log_path, "HTTP test after " + std::to_string(attempts) + " polls: " + line);
+    if (line.starts_with(kReadyPrefix)) {
+      ready = std::move(*stream);  // kept open until the watcher ends
+      break;
+    }
+  }
+  if (!ready) {
+    append_log_line(log_path, "port never became ready");
+    return;
+  }
+
+  std::this_thread::sleep_for(settings.ready_pause);
+  bool still_up = connect(settings).has_value();  // closed again at once
+  append_log_line(log_path, std::string("server still up after 1s wait: ") + bool_text(still_up));
+
+  oriel::Expected<oriel::Url> target = oriel::Url::parse(settings.target);
+  bool accepted = target && navigate(*target);
+  append_log_line(log_path, std::string("navigate() result: ") + bool_text(accepted));
+}
+
+void wait_for_server(std::shared_ptr<oriel::Window> window, std::filesystem::path log_path) {
+  NavigateFn navigate = [&window](const oriel::Url& url) {
+    return window->navigate(url).has_value();
+  };
+  watch_server(WatcherSettings{}, navigate, log_path);
+}
+
+}  // namespace solvaren

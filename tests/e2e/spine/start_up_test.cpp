@@ -1,0 +1,281 @@
+// The program as a user meets it: the start-page window, its size limits, the move to the
+// local server, the command bridge from a served page, and the way the process ends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "child_process.h"
+#include "files.h"
+#include "http_recorder.h"
+#include "x11.h"
+
+namespace solvaren::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+constexpr uint16_t kServerPort = 3456;
+constexpr Rgb kStartPageBackground{15, 23, 42};  // #0f172a
+
+// A page for the window once it moves to the server: it calls the bridge and reports the
+// outcomes, and it holds a frame from another origin that tries to reach the bridge too.
+const char* kServedPage = R"HTML(<!doctype html>
+<html><body style="background:#ffffff">
+<iframe src="http://127.0.0.1:3456/frame"></iframe>
+<script>
+async function settle(call) {
+  try { return {ok: true, value: await call()}; }
+  catch (error) { return {ok: false, value: error instanceof Error ? 'Error: ' + error.message : error}; }
+}
+(async () => {
+  const report = {};
+  report.bridge = typeof window.__oriel__;
+  report.kill = await settle(() => window.__oriel__.invoke('kill_server'));
+  report.execute = await settle(() => window.__oriel__.invoke('plugin:shell|execute', {program: 'sh'}));
+  report.unknown = await settle(() => window.__oriel__.invoke('no_such_command'));
+  fetch('/report?top=' + encodeURIComponent(JSON.stringify(report)));
+})();
+</script></body></html>)HTML";
+
+const char* kFramePage = R"HTML(<!doctype html><script>
+(async () => {
+  const report = {bridge: typeof window.__oriel__};
+  try {
+    const handler = window.webkit.messageHandlers.oriel;
+    report.answer = await handler.postMessage(
+        JSON.stringify({key: 'guess', command: 'kill_server', args: {}}));
+  } catch (error) { report.error = String(error); }
+  fetch('/report?frame=' + encodeURIComponent(JSON.stringify(report)));
+})();
+</script>)HTML";
+
+std::string percent_decode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i] == '+' ? ' ' : text[i]);
+    }
+  }
+  return out;
+}
+
+std::optional<Json> report(const HttpRecorder& server, const std::string& name) {
+  const std::string prefix = "/report?" + name + "=";
+  auto request =
+      server.wait_for([&](const RecordedRequest& r) { return r.target.starts_with(prefix); }, 30s);
+  if (!request) return std::nullopt;
+  return Json::parse(percent_decode(request->target.substr(prefix.size())), nullptr, false);
+}
+
+CannedResponse serve_test_pages(const RecordedRequest& request) {
+  if (request.target == "/frame") return {200, "text/html; charset=utf-8", kFramePage};
+  if (request.target.starts_with("/report")) return {200, "text/plain", ""};
+  return {200, "text/html; charset=utf-8", kServedPage};
+}
+
+// The program alone in a folder of its own, so that no server sits beside it and the test's
+// listener is what answers on the server's port.
+std::filesystem::path install_program(const TempDir& dir, const char* built) {
+  auto folder = dir.path() / "app";
+  std::filesystem::create_directories(folder);
+  auto program = folder / std::filesystem::path(built).filename();
+  std::filesystem::copy_file(built, program);
+  return program;
+}
+
+TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
+  TempDir tmp;
+  auto program = install_program(tmp, SOLVAREN_PROGRAM);
+  auto child = ChildProcess::start({program,
+                                    {},
+                                    {{"TMPDIR", tmp.path().string()}},
+                                    {},
+                                    tmp.path() / "stdout.txt",
+                                    tmp.path() / "stderr.txt"});
+  ASSERT_TRUE(child);
+
+  auto window = wait_for_window(child->pid(), "Solvaren", 60s);
+  ASSERT_TRUE(window) << read_file(tmp.path() / "stderr.txt");
+  EXPECT_EQ(visible_windows_of(child->pid(), "Solvaren").size(), 1u) << "exactly one window";
+
+  // 1280 by 800, centred on the screen.
+  auto screen = root_geometry();
+  auto frame = window_geometry(*window);
+  ASSERT_TRUE(screen && frame);
+  EXPECT_EQ(frame->width, 1280);
+  EXPECT_EQ(frame->height, 800);
+  EXPECT_NEAR(frame->x, (screen->width - 1280) / 2, 1);
+  EXPECT_NEAR(frame->y, (screen->height - 800) / 2, 1);
+
+  // The dark start page is painted.
+  auto shot = tmp.path() / "screen.png";
+  std::optional<Rgb> corner;
+  bool dark = wait_until(
+      [&] {
+        corner = screenshot(shot) ? pixel_at(shot, frame->x + 20, frame->y + 20) : std::nullopt;
+        return corner == kStartPageBackground;
+      },
+      30s);
+  EXPECT_TRUE(dark) << "pixel " << (corner ? corner->red : -1) << ","
+                    << (corner ? corner->green : -1) << "," << (corner ? corner->blue : -1);
+
+  // It cannot be made smaller than 900 by 600.
+  ASSERT_TRUE(resize_window(*window, 500, 300));
+  std::optional<Rect> shrunk;
+  wait_until(
+      [&] {
+        shrunk = window_geometry(*window);
+        return shrunk && shrunk->width >= 900 && shrunk->height >= 600 && shrunk->width < 1280;
+      },
+      5s);
+  ASSERT_TRUE(shrunk);
+  EXPECT_GE(shrunk->width, 900);
+  EXPECT_GE(shrunk->height, 600);
+
+  // The window goes to the server's address. The listener opens only once the set-up hook
+  // has freed the port and tried to start its server (it would otherwise free the port from
+  // this very test), so the log has the outcome of that start.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return read_file(tmp.path() / "solvaren.log").find("node spawn") != std::string::npos;
+      },
+      30s));
+  std::unique_ptr<HttpRecorder> listener;
+  wait_until(
+      [&] {
+        listener = std::make_unique<HttpRecorder>(kServerPort, serve_test_pages);
+        return listener->listening();
+      },
+      60s);
+  ASSERT_TRUE(listener->listening()) << "port " << kServerPort << " stays taken";
+  const HttpRecorder& server = *listener;
+  auto visit = server.wait_for(
+      [](const RecordedRequest& r) {
+        return r.method == "GET" && r.target == "/" &&
+               r.head.find("Host: localhost:3456") != std::string::npos;
+      },
+      30s);
+  ASSERT_TRUE(visit) << "the window never asked for http://localhost:3456/";
+
+  // The served page reaches the bridge; the frame from another origin does not.
+  auto top = report(server, "top");
+  ASSERT_TRUE(top && top->is_object());
+  EXPECT_EQ((*top)["bridge"], "object");
+  EXPECT_EQ((*top)["kill"], (Json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ((*top)["execute"],
+            (Json{{"ok", false}, {"value", "Command plugin:shell|execute not allowed by ACL"}}));
+  EXPECT_EQ((*top)["unknown"],
+            (Json{{"ok", false}, {"value", "command no_such_command not found"}}));
+  auto framed = report(server, "frame");
+  ASSERT_TRUE(framed && framed->is_object());
+  EXPECT_EQ((*framed)["bridge"], "undefined");
+  // The frame can post to the native handler, but without the top document's key it is
+  // turned away before any command runs.
+  ASSERT_TRUE(framed->contains("answer")) << *framed;
+  auto answer = Json::parse((*framed)["answer"].get<std::string>(), nullptr, false);
+  EXPECT_EQ(answer["ok"], false) << *framed;
+  EXPECT_EQ(answer["value"], "commands may only be invoked by a window's top-level document");
+
+  // Closing the only window ends the process with 0.
+  ASSERT_TRUE(close_window(*window));
+  auto code = child->wait_for_exit(30s);
+  ASSERT_TRUE(code) << "still running after its window closed";
+  EXPECT_EQ(*code, 0) << read_file(tmp.path() / "stderr.txt");
+  EXPECT_EQ(read_file(tmp.path() / "stderr.txt").find("panicked"), std::string::npos);
+}
+
+TEST(StartUp, FailingContextBuildEndsWith101BeforeAnyWindow) {
+  const std::filesystem::path program = SOLVAREN_BAD_CONTEXT_PROGRAM;
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
+  TempDir tmp;
+  // Without a display: a program that got as far as creating its window would fail
+  // differently, so the fixed line proves it stopped before.
+  auto child = ChildProcess::start({program,
+                                    {},
+                                    {{"TMPDIR", tmp.path().string()}},
+                                    {"DISPLAY", "WAYLAND_DISPLAY"},
+                                    tmp.path() / "stdout.txt",
+                                    tmp.path() / "stderr.txt"});
+  ASSERT_TRUE(child);
+  auto code = child->wait_for_exit(60s);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 101);
+  std::string stderr_text = read_file(tmp.path() / "stderr.txt");
+  const std::string line = "the generated Oriel `Context` panicked during creation\n";
+  ASSERT_EQ(line.size(), 55u);
+  EXPECT_TRUE(stderr_text.ends_with(line)) << stderr_text;
+  EXPECT_NE(stderr_text.find("thread 'oriel generated context creation' panicked at "),
+            std::string::npos)
+      << stderr_text;
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "solvaren.log"))
+      << "nothing of the program's own is left behind";
+}
+
+// How a run without a display under an address-space limit ends.
+enum class LimitedRun { kLoaderFailed, kThreadRefused, kGotFurther };
+
+LimitedRun run_with_address_space(const TempDir& tmp, uint64_t mebibytes, std::string* stderr_text,
+                                  int* exit_code) {
+  auto child = ChildProcess::start(
+      {"/usr/bin/prlimit",
+       {"--as=" + std::to_string(mebibytes * 1024 * 1024), "--", SOLVAREN_PROGRAM},
+       {{"TMPDIR", tmp.path().string()}},
+       {"DISPLAY", "WAYLAND_DISPLAY"},
+       tmp.path() / "stdout.txt",
+       tmp.path() / "stderr.txt"});
+  if (!child) return LimitedRun::kLoaderFailed;
+  *exit_code = child->wait_for_exit(60s).value_or(-1);
+  *stderr_text = read_file(tmp.path() / "stderr.txt");
+  if (stderr_text->find("unable to create thread with 8MiB stack") != std::string::npos) {
+    return LimitedRun::kThreadRefused;
+  }
+  if (stderr_text->find("error building Oriel application") != std::string::npos ||
+      stderr_text->find("panicked during creation") != std::string::npos) {
+    return LimitedRun::kGotFurther;
+  }
+  return LimitedRun::kLoaderFailed;
+}
+
+TEST(StartUp, ThreadThatCannotBeCreatedEndsWith101) {
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
+  TempDir tmp;
+  std::string stderr_text;
+  int exit_code = -1;
+  // The smallest address space (in MiB) with which start-up gets past the thread: found by
+  // bisection, since it depends on the size of the libraries the program loads.
+  uint64_t low = 1, high = 16384;
+  ASSERT_EQ(run_with_address_space(tmp, high, &stderr_text, &exit_code), LimitedRun::kGotFurther)
+      << stderr_text;
+  while (high - low > 1) {
+    uint64_t middle = (low + high) / 2;
+    if (run_with_address_space(tmp, middle, &stderr_text, &exit_code) == LimitedRun::kGotFurther) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  // Just below it the libraries still load but there is no room for an 8 MiB stack.
+  for (uint64_t limit = high - 1; limit + 16 >= high && limit > 0; --limit) {
+    if (run_with_address_space(tmp, limit, &stderr_text, &exit_code) ==
+        LimitedRun::kThreadRefused) {
+      EXPECT_EQ(exit_code, 101);
+      EXPECT_NE(stderr_text.find("thread 'main' panicked at "), std::string::npos) << stderr_text;
+      EXPECT_NE(stderr_text.find("unable to create thread with 8MiB stack: Os { code: "),
+                std::string::npos)
+          << stderr_text;
+      return;
+    }
+  }
+  ADD_FAILURE() << "no address-space limit made the thread fail alone; last run:\n" << stderr_text;
+}
+
+}  // namespace
+}  // namespace solvaren::test

@@ -1,0 +1,317 @@
+// The local server supervisor in the real program, under Xvfb, with a real Node.js server
+// (the fixture in ./fixture). Every test runs the program from its own copy of the program's
+// folder with its own TMPDIR; the tests share port 3456 and run one at a time.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "program_run.h"
+#include "report_collector.h"
+
+namespace solvaren::e2e {
+namespace {
+
+using Json = nlohmann::json;
+
+class TempRoot {
+ public:
+  TempRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "solvaren-e2e-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+Json read_json(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return Json::parse(in, nullptr, /*allow_exceptions=*/false);
+}
+
+std::vector<Json> read_json_lines(const std::filesystem::path& path) {
+  std::vector<Json> entries;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) entries.push_back(Json::parse(line, nullptr, false));
+  return entries;
+}
+
+std::string quoted(const std::filesystem::path& path) {
+  // The test folders hold only plain ASCII without quotes or backslashes.
+  return "\"" + path.string() + "\"";
+}
+
+size_t index_of(const std::vector<std::string>& lines, const std::string& line) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == line) return i;
+  }
+  return lines.size();
+}
+
+size_t index_with_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with(prefix)) return i;
+  }
+  return lines.size();
+}
+
+// The log without its kill lines: a leftover owner of the port (from a run that crashed, or a
+// run outside this test) adds them before the server's start; a test of their own checks them.
+std::vector<std::string> lines_without_kills(const ProgramRun& run) {
+  std::vector<std::string> lines = run.log_lines();
+  std::erase_if(lines,
+                [](const std::string& line) { return line.starts_with("killed leftover pid "); });
+  return lines;
+}
+
+// A forked child of the test that listens on 127.0.0.1:<port> until it is killed.
+class LoopbackListener {
+ public:
+  explicit LoopbackListener(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0) {
+      ::close(fd);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      for (;;) ::pause();
+    }
+    ::close(fd);
+  }
+  ~LoopbackListener() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      end_signal();
+    }
+  }
+  bool listening() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool alive() {
+    int status;
+    return !ended_ && ::waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  // Waits for the child's end: the signal that ended it.
+  int end_signal() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+class SupervisorE2eTest : public ::testing::Test {
+ protected:
+  ProgramRun::Options options_;
+  TempRoot root_;
+};
+
+TEST_F(SupervisorE2eTest, NormalStartLogsInOrderAndShowsTheServer) {
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("navigate() result: true")) << run.stderr_text();
+
+  // The fixture's record of how it was started.
+  Json started = read_json(run.out_dir() / "started.json");
+  ASSERT_TRUE(started.is_object());
+  std::filesystem::path server_dir = run.app_dir() / "nextjs-server";
+  EXPECT_EQ(started["argv"], Json::array({(server_dir / "server.js").string()}));
+  EXPECT_EQ(started["cwd"], server_dir.string());
+  EXPECT_EQ(started["env"]["PORT"], "3456");
+  EXPECT_EQ(started["env"]["HOSTNAME"], "127.0.0.1");
+  EXPECT_EQ(started["env"]["NEXTAUTH_URL"], "http://localhost:3456");
+  pid_t server_pid = started["pid"].get<pid_t>();
+
+  std::vector<std::string> lines = lines_without_kills(run);
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "resource_dir = " + quoted(run.app_dir()));
+  EXPECT_EQ(lines[1], "server_dir exists = true");
+  EXPECT_EQ(lines[2], "server.js exists = true");
+  EXPECT_EQ(lines[3], "bundled node not found, using system node");
+  EXPECT_EQ(lines[4], "node spawned OK, pid = " + std::to_string(server_pid));
+  size_t server_line = index_of(lines, "fixture server listening");
+  size_t probe_line = index_with_prefix(lines, "HTTP test after ");
+  size_t still_up = index_of(lines, "server still up after 1s wait: true");
+  size_t navigated = index_of(lines, "navigate() result: true");
+  EXPECT_LT(4u, server_line);
+  EXPECT_LT(server_line, lines.size());
+  EXPECT_LT(probe_line, still_up);
+  EXPECT_EQ(lines[still_up - 1].substr(lines[still_up - 1].find(" polls: ")),
+            " polls: HTTP/1.1 200 OK");
+  EXPECT_EQ(still_up + 1, navigated);
+
+  // The browser view asks the server for the page (the watcher's probe is HTTP/1.0 to
+  // 127.0.0.1:3456; the browser's request names localhost:3456).
+  EXPECT_TRUE(eventually([&] {
+    for (const Json& request : read_json_lines(run.out_dir() / "requests.log")) {
+      if (request["host"] == "localhost:3456" && request["url"] == "/" &&
+          request["httpVersion"] == "1.1") {
+        return true;
+      }
+    }
+    return false;
+  }));
+  std::vector<Json> requests = read_json_lines(run.out_dir() / "requests.log");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0]["httpVersion"], "1.0");
+  EXPECT_EQ(requests[0]["host"], "127.0.0.1:3456");
+
+  // Closing the window ends the program and terminates the server.
+  EXPECT_NE(process_state(server_pid), 0);
+  ASSERT_TRUE(eventually([&] { return run.close_window(); }));
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_TRUE(eventually([&] { return process_state(server_pid) == 0; }))
+      << "server left in state " << process_state(server_pid);
+}
+
+TEST_F(SupervisorE2eTest, LeftoverOwnerOfThePortIsKilledOtherPortsAreNot) {
+  LoopbackListener leftover(3456);
+  ASSERT_TRUE(leftover.listening()) << "127.0.0.1:3456 is in use outside the test";
+  LoopbackListener neighbour(34567);
+
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("node spawned OK, pid = ", true)) << run.stderr_text();
+  EXPECT_EQ(leftover.end_signal(), SIGKILL);
+
+  std::vector<std::string> lines = run.log_lines();
+  std::string kill_line = "killed leftover pid " + std::to_string(leftover.pid());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kill_line), 1);
+  EXPECT_EQ(lines[3], "bundled node not found, using system node");
+  EXPECT_GE(index_of(lines, kill_line), 4u);
+  EXPECT_LT(index_of(lines, kill_line), index_with_prefix(lines, "node spawned OK, pid = "));
+  if (neighbour.listening()) {
+    EXPECT_TRUE(neighbour.alive());
+    EXPECT_EQ(index_of(lines, "killed leftover pid " + std::to_string(neighbour.pid())),
+              lines.size());
+  }
+
+  // With the port freed, the new server comes up.
+  EXPECT_TRUE(run.wait_for_log_line("navigate() result: true"));
+}
+
+TEST_F(SupervisorE2eTest, PageCallsKillServerTwiceAndTheProgramRunsOn) {
+  ReportCollector collector;
+  options_.env["SOLVAREN_E2E_MODE"] = "kill";
+  options_.env["SOLVAREN_E2E_REPORT_PORT"] = std::to_string(collector.port());
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("navigate() result: true")) << run.stderr_text();
+  pid_t server_pid = read_json(run.out_dir() / "started.json")["pid"].get<pid_t>();
+
+  ASSERT_TRUE(eventually([&] { return !collector.bodies().empty(); }))
+      << "the served page did not report";
+  Json answers = Json::parse(collector.bodies()[0], nullptr, false);
+  EXPECT_EQ(answers, Json::parse(R"([{"ok":true,"value":null},{"ok":true,"value":null}])"));
+
+  // Terminated and collected: no zombie stays while the program runs on.
+  EXPECT_TRUE(eventually([&] { return process_state(server_pid) == 0; }))
+      << "server left in state " << process_state(server_pid);
+  EXPECT_TRUE(run.running());
+  ::usleep(500'000);
+  EXPECT_TRUE(run.running());
+
+  ASSERT_TRUE(eventually([&] { return run.close_window(); }));
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST_F(SupervisorE2eTest, KillServerFromAnOriginWithoutGrantIsRefused) {
+  ReportCollector collector;
+  options_.env["SOLVAREN_E2E_MODE"] = "foreign";
+  options_.env["SOLVAREN_E2E_REPORT_PORT"] = std::to_string(collector.port());
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("navigate() result: true")) << run.stderr_text();
+  pid_t server_pid = read_json(run.out_dir() / "started.json")["pid"].get<pid_t>();
+
+  ASSERT_TRUE(eventually([&] { return !collector.bodies().empty(); }))
+      << "the page at http://127.0.0.1:3456/ did not report";
+  Json refused = {{"ok", false}, {"value", "Command kill_server not allowed by ACL"}};
+  EXPECT_EQ(Json::parse(collector.bodies()[0], nullptr, false), Json::array({refused, refused}));
+  char state = process_state(server_pid);
+  EXPECT_TRUE(state != 0 && state != 'Z') << "the server must still run";
+
+  ASSERT_TRUE(eventually([&] { return run.close_window(); }));
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_TRUE(eventually([&] { return process_state(server_pid) == 0; }));
+}
+
+TEST_F(SupervisorE2eTest, ResourceDirIsLoggedInQuotedForm) {
+  options_.app_folder = "Solv\u00e4ren\t\"app\"";
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("server_dir exists = true")) << run.stderr_text();
+  EXPECT_EQ(run.log_lines()[0],
+            "resource_dir = \"" + root_.path().string() + "/Solv\u00e4ren\\t\\\"app\\\"\"");
+  ASSERT_TRUE(eventually([&] { return run.close_window(); }));
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST_F(SupervisorE2eTest, MissingServerFolderIsLoggedAndTheProgramRunsOn) {
+  options_.with_server_folder = false;
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("node spawn FAILED: ", true)) << run.stderr_text();
+
+  std::vector<std::string> lines = lines_without_kills(run);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "server_dir exists = false");
+  EXPECT_EQ(lines[2], "server.js exists = false");
+  EXPECT_EQ(lines[4], "node spawn FAILED: No such file or directory (os error 2)");
+  ::usleep(500'000);
+  EXPECT_TRUE(run.running());
+}
+
+TEST_F(SupervisorE2eTest, NoNodeOnTheSearchPathIsProgramNotFound) {
+  std::filesystem::create_directories(root_.path() / "empty-bin");
+  options_.env["PATH"] = (root_.path() / "empty-bin").string();
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("node spawn FAILED: ", true)) << run.stderr_text();
+
+  std::vector<std::string> lines = lines_without_kills(run);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "bundled node not found, using system node");
+  EXPECT_EQ(lines[4], "node spawn FAILED: program not found");
+  ::usleep(500'000);
+  EXPECT_TRUE(run.running());
+}
+
+TEST_F(SupervisorE2eTest, LogThatCannotBeCreatedEndsTheStart) {
+  options_.env["TMPDIR"] = (root_.path() / "no-such-folder").string();
+  ProgramRun run(root_.path(), options_);
+  run.start();
+  EXPECT_EQ(run.wait_exit(), 101);
+  EXPECT_NE(run.stderr_text().find("failed to create log: No such file or directory (os error 2)"),
+            std::string::npos)
+      << run.stderr_text();
+}
+
+}  // namespace
+}  // namespace solvaren::e2e

@@ -1,0 +1,36 @@
+// The test release server: certificates made by openssl for this test only, and a Node.js
+// https server on 127.0.0.1 serving a folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace updater_test {
+
+class ReleaseServer {
+ public:
+  // Makes a CA and a server certificate for 127.0.0.1 under `folder`, and starts the server
+  // on the files under `folder`/"www".
+  explicit ReleaseServer(const std::filesystem::path& folder);
+  ~ReleaseServer();
+  ReleaseServer(const ReleaseServer&) = delete;
+  ReleaseServer& operator=(const ReleaseServer&) = delete;
+
+  const std::filesystem::path& ca_file() const { return ca_file_; }
+  const std::filesystem::path& www() const { return www_; }
+  // "https://127.0.0.1:<port>" + path
+  std::string https_url(const std::string& path) const;
+  std::string http_url(const std::string& path) const;
+
+ private:
+  std::filesystem::path ca_file_;
+  std::filesystem::path www_;
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int https_port_ = 0;
+  int http_port_ = 0;
+};
+
+}  // namespace updater_test
