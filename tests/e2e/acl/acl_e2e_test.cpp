@@ -1,7 +1,7 @@
 // Access control in the real program under X: pages served at http://localhost:3456/ call the
 // granted commands and are refused the others with the access-control text; the same server
-// under http://127.0.0.1:3456/ is refused every shell and facility command, but may still call
-// the program's own `kill_server`.
+// under http://127.0.0.1:3456/ is refused every shell and facility command, and `kill_server`
+// as well.
 #include <gtest/gtest.h>
 
 #include "program_run.h"
@@ -73,13 +73,14 @@ TEST_F(AclEndToEnd, ServedOriginIsGrantedAndOtherOriginsAreRefused) {
     EXPECT_EQ(report->value("page", ""), "http://127.0.0.1:3456/loopback");
     EXPECT_EQ(error_of(report), refusal(key));
   }
+  // `kill_server` answers to a rule of its own: from this origin it is refused as well, and the
+  // server keeps running.
+  EXPECT_EQ(error_of(run.wait_report("loopback kill_server")),
+            "Command kill_server not allowed by ACL");
   ASSERT_TRUE(run.wait_report("loopback_done"));
-
-  // `kill_server` is not subject to the grants: from that very page it stops the server.
   const auto servers = run.server_pids();
   ASSERT_EQ(servers.size(), 1u);
-  EXPECT_TRUE(eventually([&] { return !process_alive(servers[0]); }, 20s))
-      << "the fixture server still runs after kill_server";
+  EXPECT_TRUE(process_alive(servers[0]));
   EXPECT_TRUE(run.running()) << run.output();
 }
 

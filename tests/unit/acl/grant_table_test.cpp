@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "context/generated.h"
+#include "context/unwrap.h"
 
 namespace solvaren {
 namespace {
@@ -72,6 +73,24 @@ TEST(GrantTableTest, GrantsWithTheSamePatternShareOneCompiledMatcher) {
   const auto& second = grants.allowed.at("plugin:window|title");
   EXPECT_EQ(first[2].origin.pattern, second[2].origin.pattern);
   EXPECT_NE(first[2].origin.pattern, first[3].origin.pattern);
+}
+
+}  // namespace
+}  // namespace solvaren
+
+namespace solvaren {
+namespace {
+
+// A grant pattern that does not parse ends the context build the way every constant does.
+TEST(GrantTableTest, UnparsablePatternIsAPanicWithTheErrorInDebugForm) {
+  try {
+    (void)unwrap(oriel::compile_grant_pattern("http://exa mple.com/*"));
+    FAIL() << "no panic";
+  } catch (const oriel::PanicUnwind& panic) {
+    EXPECT_EQ(panic.message.rfind("unexpected error value: \"", 0), 0u) << panic.message;
+    EXPECT_NE(panic.message.find("invalid hostname \\\"exa mple.com\\\""), std::string::npos)
+        << panic.message;
+  }
 }
 
 }  // namespace
