@@ -3,21 +3,12 @@
 #include "commands/args.h"
 #include "commands/command_group.h"
 #include "commands/event_bus.h"
+#include "commands/event_commands.h"
 #include "commands/groups.h"
 #include "commands/oriel_version.h"
 
 namespace oriel {
 namespace {
-
-Expected<std::string> app_event_name(const args::Reader& in) {
-  auto event = in.string("event");
-  if (!event) return event;
-  if (!is_valid_event_name(*event)) {
-    return fail(
-        in.error("event", "event names may only hold letters, digits, `-`, `/`, `:` and `_`"));
-  }
-  return event;
-}
 
 class AppGroup final : public CommandGroup {
  public:
@@ -40,7 +31,7 @@ class AppGroup final : public CommandGroup {
         [](AppHandle&, const Invocation&) -> Expected<Json> { return Json(true); });
     add("register_listener", [this](AppHandle&, const Invocation& call) -> Expected<Json> {
       args::Reader in(call.command, call.args);
-      auto event = app_event_name(in);
+      auto event = read_event_name(in);
       if (!event) return fail(event.error());
       auto handler = in.integer("handler");
       if (!handler) return fail(handler.error());
@@ -50,7 +41,7 @@ class AppGroup final : public CommandGroup {
     });
     add("remove_listener", [this](AppHandle&, const Invocation& call) -> Expected<Json> {
       args::Reader in(call.command, call.args);
-      auto event = app_event_name(in);
+      auto event = read_event_name(in);
       if (!event) return fail(event.error());
       auto id = in.integer("id");
       if (!id) return fail(id.error());

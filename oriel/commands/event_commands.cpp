@@ -11,16 +11,6 @@ std::string to_script_literal(const Json& value) {
   return value.dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 
-Expected<std::string> event_name(const args::Reader& in) {
-  auto event = in.string("event");
-  if (!event) return event;
-  if (!is_valid_event_name(*event)) {
-    return fail(
-        in.error("event", "event names may only hold letters, digits, `-`, `/`, `:` and `_`"));
-  }
-  return event;
-}
-
 Expected<uint64_t> non_negative(const args::Reader& in, std::string_view key) {
   auto value = in.integer(key);
   if (!value) return fail(value.error());
@@ -29,6 +19,16 @@ Expected<uint64_t> non_negative(const args::Reader& in, std::string_view key) {
 }
 
 }  // namespace
+
+Expected<std::string> read_event_name(const args::Reader& in) {
+  auto event = in.string("event");
+  if (!event) return event;
+  if (!is_valid_event_name(*event)) {
+    return fail(
+        in.error("event", "event names may only hold letters, digits, `-`, `/`, `:` and `_`"));
+  }
+  return event;
+}
 
 std::optional<Expected<EventCommandResult>> run_event_command(EventBus& bus,
                                                               std::string_view command,
@@ -40,7 +40,7 @@ std::optional<Expected<EventCommandResult>> run_event_command(EventBus& bus,
     return std::nullopt;
   }
   if (auto object = in.object(); !object) return Result(fail(object.error()));
-  auto event = event_name(in);
+  auto event = read_event_name(in);
   if (!event) return Result(fail(event.error()));
 
   if (command == "listen") {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/args.h"
 #include "commands/event_bus.h"
 
 namespace oriel {
@@ -21,6 +22,9 @@ std::optional<Expected<EventCommandResult>> run_event_command(EventBus& bus,
                                                               std::string_view command,
                                                               const Json& args,
                                                               const std::string& window_label);
+
+// The `event` argument, checked against the allowed event-name characters.
+Expected<std::string> read_event_name(const args::Reader& in);
 
 // The script that hands one delivery to the page's callback.
 std::string delivery_script(const Delivery& delivery);

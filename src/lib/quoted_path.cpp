@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "lib/unicode_tables.h"
+#include "lib/utf8.h"
 
 namespace solvaren {
 
@@ -64,49 +65,15 @@ void append_escaped(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one well-formed UTF-8 sequence at the start of `bytes`: the character and its
-// length, or nothing (overlong forms, surrogates and values above U+10FFFF are ill-formed).
-std::optional<std::pair<char32_t, size_t>> decode_utf8(std::string_view bytes) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  uint8_t lead = byte(0);
-  if (lead < 0x80) return std::pair{char32_t{lead}, size_t{1}};
-  size_t length;
-  char32_t value;
-  uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (bytes.size() < length) return std::nullopt;
-  for (size_t i = 1; i < length; ++i) {
-    uint8_t continuation = byte(i);
-    uint8_t min = i == 1 ? low : 0x80, max = i == 1 ? high : 0xBF;
-    if (continuation < min || continuation > max) return std::nullopt;
-    value = (value << 6) | (continuation & 0x3F);
-  }
-  return std::pair{value, length};
-}
-
 }  // namespace
 
 std::string quote_bytes(std::string_view bytes) {
   std::string out = "\"";
   while (!bytes.empty()) {
-    if (auto decoded = decode_utf8(bytes)) {
-      append_escaped(out, decoded->first);
-      bytes.remove_prefix(decoded->second);
+    const utf8::Step step = utf8::decode(bytes);
+    if (step.code_point) {
+      append_escaped(out, *step.code_point);
+      bytes.remove_prefix(step.length);
     } else {
       char text[8];
       std::snprintf(text, sizeof text, "\\x%02x", static_cast<uint8_t>(bytes[0]));

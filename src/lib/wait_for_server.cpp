@@ -7,6 +7,7 @@
 
 #include "lib/log_file.h"
 #include "lib/os/os.h"
+#include "lib/utf8.h"
 
 namespace solvaren {
 
@@ -15,38 +16,6 @@ namespace {
 constexpr size_t kReaderBufferSize = 8192;
 constexpr std::string_view kReadyPrefix = "HTTP/";
 constexpr std::string_view kNoResponse = "(no response)";
-
-bool is_valid_utf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
-    uint8_t lead = byte(i);
-    size_t length;
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      uint8_t min = k == 1 ? low : 0x80, max = k == 1 ? high : 0xBF;
-      if (byte(i + k) < min || byte(i + k) > max) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 // The first line of the answer without its line end, or nothing when none could be read:
 // the stream ended before any byte, a read failed or timed out, or the bytes are not UTF-8.
@@ -65,7 +34,7 @@ std::optional<std::string> read_first_line(os::TcpStream& stream) {
     }
     line.append(chunk);
   }
-  if (line.empty() || !is_valid_utf8(line)) return std::nullopt;
+  if (line.empty() || !utf8::is_valid(line)) return std::nullopt;
   if (line.ends_with('\n')) {
     line.pop_back();
     if (line.ends_with('\r')) line.pop_back();

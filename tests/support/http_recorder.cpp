@@ -69,6 +69,7 @@ void HttpRecorder::answer(int connection) {
     requests_.push_back(request);
   }
   CannedResponse response = responder_ ? responder_(request) : CannedResponse{};
+  if (response.close_without_answer) return;
   std::string reply = "HTTP/1.1 " + std::to_string(response.status) +
                       " OK\r\nContent-Type: " + response.content_type +
                       "\r\nContent-Length: " + std::to_string(response.body.size()) +

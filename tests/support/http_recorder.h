@@ -24,6 +24,7 @@ struct CannedResponse {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
+  bool close_without_answer = false;  // hang up with no reply at all
 };
 
 class HttpRecorder {

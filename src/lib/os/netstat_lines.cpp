@@ -2,51 +2,12 @@
 
 #include <limits>
 
+#include "lib/utf8.h"
+
 namespace solvaren::os {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool is_continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// Decodes one code point at `pos`; an invalid sequence yields U+FFFD and consumes its maximal
-// valid prefix (at least one byte).
-char32_t decode_one(std::string_view bytes, size_t& pos) {
-  const auto lead = static_cast<unsigned char>(bytes[pos]);
-  ++pos;
-  if (lead < 0x80) return lead;
-  int length = 0;
-  char32_t value = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return kReplacement;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (pos >= bytes.size()) return kReplacement;
-    const auto byte = static_cast<unsigned char>(bytes[pos]);
-    const bool in_range = i == 1 ? (byte >= low && byte <= high) : is_continuation(byte);
-    if (!in_range) return kReplacement;
-    value = (value << 6) | (byte & 0x3F);
-    ++pos;
-  }
-  return value;
-}
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -66,7 +27,10 @@ std::vector<std::u32string> listing_lines(std::string_view bytes) {
   std::u32string current;
   size_t pos = 0;
   while (pos < bytes.size()) {
-    const char32_t c = decode_one(bytes, pos);
+    // An ill-formed sequence reads as U+FFFD and takes its maximal valid prefix.
+    const utf8::Step step = utf8::decode(bytes.substr(pos));
+    pos += step.length;
+    const char32_t c = step.code_point.value_or(kReplacement);
     if (c != U'\n') {
       current.push_back(c);
       continue;

@@ -9,6 +9,10 @@
 namespace solvaren::acl_e2e {
 namespace {
 
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+using test::process_alive;
+
 std::string refusal(const std::string& key) {
   return "Command " + key + " not allowed by ACL";
 }
@@ -31,7 +35,12 @@ class AclEndToEnd : public testing::Test {
 };
 
 TEST_F(AclEndToEnd, ServedOriginIsGrantedAndOtherOriginsAreRefused) {
-  ProgramRun run(SOLVAREN_PROGRAM, ACL_E2E_FIXTURE_SERVER);
+  test::ProgramRun::Options options;
+  options.program = SOLVAREN_PROGRAM;
+  options.server_script = ACL_E2E_FIXTURE_SERVER;
+  options.server_modules = {FIXTURE_REPORT_SERVER};
+  options.out_variable = "ACL_E2E_OUT";
+  test::ProgramRun run(options);
   run.start();
   auto first = run.wait_report("version", 90s);
   ASSERT_TRUE(first) << run.output();

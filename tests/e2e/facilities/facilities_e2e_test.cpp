@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "desktop_windows.h"
 #include "facility_run.h"
 
 namespace solvaren::facilities_e2e {

@@ -192,6 +192,62 @@ TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
   EXPECT_EQ(read_file(tmp.path() / "stderr.txt").find("panicked"), std::string::npos);
 }
 
+// Hangs up on the readiness watcher's probes (addressed to 127.0.0.1:3456), so that only the
+// start page's own timer can move the window; the browser's request gets a page.
+CannedResponse hang_up_on_probes(const RecordedRequest& request) {
+  CannedResponse response{200, "text/html; charset=utf-8", "<!doctype html><title>served</title>"};
+  if (request.head.find("Host: 127.0.0.1:3456") != std::string::npos) {
+    response.close_without_answer = true;
+  }
+  return response;
+}
+
+TEST(StartUp, StartPageMovesItselfToTheServerAfterEightSeconds) {
+  TempDir tmp;
+  auto program = install_program(tmp, SOLVAREN_PROGRAM);
+  const auto started = std::chrono::steady_clock::now();
+  auto child = ChildProcess::start({program,
+                                    {},
+                                    {{"TMPDIR", tmp.path().string()}},
+                                    {},
+                                    tmp.path() / "stdout.txt",
+                                    tmp.path() / "stderr.txt"});
+  ASSERT_TRUE(child);
+  auto window = wait_for_window(child->pid(), "Solvaren", 60s);
+  ASSERT_TRUE(window) << read_file(tmp.path() / "stderr.txt");
+  const auto log = tmp.path() / "solvaren.log";
+  ASSERT_TRUE(
+      wait_until([&] { return read_file(log).find("node spawn") != std::string::npos; }, 30s));
+  std::unique_ptr<HttpRecorder> listener;
+  wait_until(
+      [&] {
+        listener = std::make_unique<HttpRecorder>(kServerPort, hang_up_on_probes);
+        return listener->listening();
+      },
+      60s);
+  ASSERT_TRUE(listener->listening()) << "port " << kServerPort << " stays taken";
+
+  auto visit = listener->wait_for(
+      [](const RecordedRequest& r) {
+        return r.method == "GET" && r.target == "/" &&
+               r.head.find("Host: localhost:3456") != std::string::npos;
+      },
+      30s);
+  ASSERT_TRUE(visit) << "the start page never moved to http://localhost:3456/";
+  // The page's script cannot have run before the process started, so a move by its 8 s timer
+  // comes at least that long after the start; the watcher saw no answer and never navigated.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 8s);
+  EXPECT_TRUE(wait_until(
+      [&] { return read_file(log).find("polls: (no response)") != std::string::npos; }, 10s))
+      << read_file(log);
+  EXPECT_EQ(read_file(log).find("navigate() result"), std::string::npos) << read_file(log);
+
+  ASSERT_TRUE(close_window(*window));
+  auto code = child->wait_for_exit(30s);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+}
+
 TEST(StartUp, FailingContextBuildEndsWith101BeforeAnyWindow) {
   const std::filesystem::path program = SOLVAREN_BAD_CONTEXT_PROGRAM;
   if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "files.h"
 #include "program_run.h"
 #include "report_collector.h"
 
@@ -21,22 +21,10 @@ namespace solvaren::e2e {
 namespace {
 
 using Json = nlohmann::json;
-
-class TempRoot {
- public:
-  TempRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "solvaren-e2e-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test::eventually;
+using test::process_state;
+using test::ProgramRun;
+using test::ReportCollector;
 
 Json read_json(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -126,10 +114,18 @@ class LoopbackListener {
   bool ended_ = false;
 };
 
+// The built program with this suite's fixture server.
+ProgramRun::Options standard_options() {
+  ProgramRun::Options options;
+  options.program = SOLVAREN_PROGRAM;
+  options.server_script = SOLVAREN_E2E_FIXTURE_SERVER;
+  return options;
+}
+
 class SupervisorE2eTest : public ::testing::Test {
  protected:
-  ProgramRun::Options options_;
-  TempRoot root_;
+  ProgramRun::Options options_ = standard_options();
+  test::TempDir root_;
 };
 
 TEST_F(SupervisorE2eTest, NormalStartLogsInOrderAndShowsTheServer) {
@@ -274,7 +270,7 @@ TEST_F(SupervisorE2eTest, ResourceDirIsLoggedInQuotedForm) {
 }
 
 TEST_F(SupervisorE2eTest, MissingServerFolderIsLoggedAndTheProgramRunsOn) {
-  options_.with_server_folder = false;
+  options_.server_script.reset();
   ProgramRun run(root_.path(), options_);
   run.start();
   ASSERT_TRUE(run.wait_for_log_line("node spawn FAILED: ", true)) << run.stderr_text();

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace solvaren::e2e {
+namespace solvaren::test {
 
 class ReportCollector {
  public:
@@ -90,4 +92,4 @@ class ReportCollector {
   std::thread thread_;
 };
 
-}  // namespace solvaren::e2e
+}  // namespace solvaren::test

@@ -6,24 +6,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "files.h"
 
 extern char** environ;
 
-namespace solvaren::e2e {
+namespace solvaren::test {
 
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The process id a top-level window announces in _NET_WM_PID, or 0.
 unsigned long window_pid(Display* display, Window window) {
@@ -43,40 +37,68 @@ unsigned long window_pid(Display* display, Window window) {
   return pid;
 }
 
+int exit_code_of(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 ProgramRun::ProgramRun(const std::filesystem::path& root, const Options& options)
-    : app_dir_(root / options.app_folder),
+    : root_(root),
+      app_dir_(root / options.app_folder),
       tmp_dir_(root / "tmp"),
       out_dir_(root / "out"),
       options_(options) {
-  std::filesystem::create_directories(app_dir_);
-  std::filesystem::create_directories(tmp_dir_);
-  std::filesystem::create_directories(out_dir_);
-  std::filesystem::copy_file(SOLVAREN_PROGRAM, app_dir_ / "solvaren");
-  if (options_.with_server_folder) {
+  prepare();
+}
+
+ProgramRun::ProgramRun(const Options& options)
+    : owned_root_(std::make_unique<TempDir>()),
+      root_(std::filesystem::canonical(owned_root_->path())),
+      app_dir_(root_ / options.app_folder),
+      tmp_dir_(root_ / "tmp"),
+      out_dir_(root_ / "out"),
+      options_(options) {
+  prepare();
+}
+
+void ProgramRun::prepare() {
+  for (const auto& dir : {app_dir_, tmp_dir_, out_dir_}) std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(options_.program, app_dir_ / "solvaren");
+  if (options_.server_script) {
     std::filesystem::create_directories(app_dir_ / "nextjs-server");
-    std::filesystem::copy_file(SOLVAREN_E2E_FIXTURE_SERVER, app_dir_ / "nextjs-server/server.js");
+    std::filesystem::copy_file(*options_.server_script, app_dir_ / "nextjs-server/server.js");
+    for (const auto& module : options_.server_modules) {
+      std::filesystem::copy_file(module, app_dir_ / "nextjs-server" / module.filename());
+    }
+  }
+  if (!options_.tools_folder.empty()) {
+    std::filesystem::create_directories(root_ / options_.tools_folder);
   }
 }
 
 ProgramRun::~ProgramRun() {
-  if (pid_ > 0 && !exit_code_) {
+  if (running()) {
     ::kill(pid_, SIGKILL);
     wait_exit(std::chrono::seconds(10));
   }
+  for (pid_t server : server_pids()) ::kill(server, SIGKILL);
 }
 
 void ProgramRun::start() {
   std::map<std::string, std::optional<std::string>> changes = options_.env;
   changes.emplace("TMPDIR", tmp_dir_.string());
-  changes.emplace("SOLVAREN_E2E_OUT", out_dir_.string());
+  changes.emplace(options_.out_variable, out_dir_.string());
+  if (!options_.tools_folder.empty()) {
+    const char* path = std::getenv("PATH");
+    changes.emplace(
+        "PATH", (root_ / options_.tools_folder).string() + ":" + (path ? path : "/usr/bin:/bin"));
+  }
 
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
-    std::string name = text.substr(0, text.find('='));
-    if (!changes.contains(name)) env.push_back(text);
+    if (!changes.contains(text.substr(0, text.find('=')))) env.push_back(text);
   }
   for (const auto& [name, value] : changes) {
     if (value) env.push_back(name + "=" + *value);
@@ -93,20 +115,25 @@ void ProgramRun::start() {
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (out_dir_ / "program.stderr").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env_pointers.data());
+  if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env_pointers.data()) != 0) {
+    pid_ = -1;
+  }
   posix_spawn_file_actions_destroy(&actions);
 }
 
 std::vector<std::string> ProgramRun::log_lines() const {
   std::vector<std::string> lines;
   std::istringstream in(read_file(log_path()));
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
 std::string ProgramRun::stderr_text() const {
   return read_file(out_dir_ / "program.stderr");
+}
+
+std::string ProgramRun::output() const {
+  return read_file(out_dir_ / "program.stdout") + read_file(out_dir_ / "program.stderr");
 }
 
 bool ProgramRun::wait_for_log_line(const std::string& wanted, bool prefix,
@@ -122,23 +149,15 @@ bool ProgramRun::wait_for_log_line(const std::string& wanted, bool prefix,
 }
 
 std::optional<int> ProgramRun::wait_exit(std::chrono::milliseconds limit) {
-  if (exit_code_) return exit_code_;
-  eventually(
-      [&] {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      },
-      limit);
+  eventually([&] { return !running(); }, limit);
   return exit_code_;
 }
 
 bool ProgramRun::running() {
-  if (exit_code_) return false;
+  if (exit_code_ || pid_ <= 0) return false;
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    exit_code_ = exit_code_of(status);
     return false;
   }
   return true;
@@ -177,12 +196,60 @@ bool ProgramRun::close_window() {
   return sent;
 }
 
+bool ProgramRun::has_report(const std::string& step) const {
+  for (const std::string& line : lines_of(read_file(out_dir_ / "reports.jsonl"))) {
+    nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
+    if (report.is_object() && report.value("step", "") == step) return true;
+  }
+  return false;
+}
+
+std::optional<nlohmann::json> ProgramRun::wait_report(const std::string& step,
+                                                      std::chrono::milliseconds limit) const {
+  std::optional<nlohmann::json> found;
+  eventually(
+      [&] {
+        for (const std::string& line : lines_of(read_file(out_dir_ / "reports.jsonl"))) {
+          nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
+          if (report.is_object() && report.value("step", "") == step) {
+            found = std::move(report);
+            return true;
+          }
+        }
+        return false;
+      },
+      limit);
+  return found;
+}
+
+std::vector<pid_t> ProgramRun::server_pids() const {
+  std::vector<pid_t> pids;
+  for (const std::string& line : lines_of(read_file(out_dir_ / "server.pids"))) {
+    pids.push_back(static_cast<pid_t>(std::stol(line)));
+  }
+  return pids;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
 char process_state(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
   if (!std::getline(in, stat)) return 0;
-  size_t paren = stat.rfind(')');
+  const size_t paren = stat.rfind(')');
   return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : 0;
 }
 
-}  // namespace solvaren::e2e
+bool process_alive(pid_t pid) {
+  const char state = process_state(pid);
+  return state != 0 && state != 'Z' && state != 'X';
+}
+
+}  // namespace solvaren::test
