@@ -91,15 +91,34 @@ std::filesystem::path install_program(const TempDir& dir, const char* built) {
   return program;
 }
 
+// Runs the program with the test's folder as its temporary-files folder and its output there.
+std::optional<ChildProcess> start_with_own_tmpdir(const std::filesystem::path& program,
+                                                  const TempDir& tmp) {
+  return ChildProcess::start({program,
+                              {},
+                              {{"TMPDIR", tmp.path().string()}},
+                              {},
+                              tmp.path() / "stdout.txt",
+                              tmp.path() / "stderr.txt"});
+}
+
+// Listens on the server's port as soon as it is free (the program's port check may still be
+// running when the test first tries).
+std::unique_ptr<HttpRecorder> listen_on_server_port(HttpRecorder::Responder responder) {
+  std::unique_ptr<HttpRecorder> listener;
+  wait_until(
+      [&] {
+        listener = std::make_unique<HttpRecorder>(kServerPort, responder);
+        return listener->listening();
+      },
+      60s);
+  return listener;
+}
+
 TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
   TempDir tmp;
   auto program = install_program(tmp, SOLVAREN_PROGRAM);
-  auto child = ChildProcess::start({program,
-                                    {},
-                                    {{"TMPDIR", tmp.path().string()}},
-                                    {},
-                                    tmp.path() / "stdout.txt",
-                                    tmp.path() / "stderr.txt"});
+  auto child = start_with_own_tmpdir(program, tmp);
   ASSERT_TRUE(child);
 
   auto window = wait_for_window(child->pid(), "Solvaren", 60s);
@@ -148,13 +167,7 @@ TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
         return read_file(tmp.path() / "solvaren.log").find("node spawn") != std::string::npos;
       },
       30s));
-  std::unique_ptr<HttpRecorder> listener;
-  wait_until(
-      [&] {
-        listener = std::make_unique<HttpRecorder>(kServerPort, serve_test_pages);
-        return listener->listening();
-      },
-      60s);
+  auto listener = listen_on_server_port(serve_test_pages);
   ASSERT_TRUE(listener->listening()) << "port " << kServerPort << " stays taken";
   const HttpRecorder& server = *listener;
   auto visit = server.wait_for(
@@ -206,25 +219,14 @@ TEST(StartUp, StartPageMovesItselfToTheServerAfterEightSeconds) {
   TempDir tmp;
   auto program = install_program(tmp, SOLVAREN_PROGRAM);
   const auto started = std::chrono::steady_clock::now();
-  auto child = ChildProcess::start({program,
-                                    {},
-                                    {{"TMPDIR", tmp.path().string()}},
-                                    {},
-                                    tmp.path() / "stdout.txt",
-                                    tmp.path() / "stderr.txt"});
+  auto child = start_with_own_tmpdir(program, tmp);
   ASSERT_TRUE(child);
   auto window = wait_for_window(child->pid(), "Solvaren", 60s);
   ASSERT_TRUE(window) << read_file(tmp.path() / "stderr.txt");
   const auto log = tmp.path() / "solvaren.log";
   ASSERT_TRUE(
       wait_until([&] { return read_file(log).find("node spawn") != std::string::npos; }, 30s));
-  std::unique_ptr<HttpRecorder> listener;
-  wait_until(
-      [&] {
-        listener = std::make_unique<HttpRecorder>(kServerPort, hang_up_on_probes);
-        return listener->listening();
-      },
-      60s);
+  auto listener = listen_on_server_port(hang_up_on_probes);
   ASSERT_TRUE(listener->listening()) << "port " << kServerPort << " stays taken";
 
   auto visit = listener->wait_for(
