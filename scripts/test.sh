@@ -7,22 +7,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
 
+# Every ctest run's output is also kept here, for the closing count.
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+
 echo "== build and test (Linux)"
 "$root/scripts/build.sh"
-(cd "$root/build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd "$root/build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" --timeout 600) | tee -a "$results"
 
 echo "== unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSOLVAREN_SANITIZE=ON \
   -DSOLVAREN_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build-asan"
-(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs" -L unit)
+(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs" -L unit) | tee -a "$results"
 
 if [ -f "$root/cmake/mingw-w64.cmake" ]; then
   echo "== Windows build under Wine"
   cmake -S "$root" -B "$root/build-windows" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
   cmake --build "$root/build-windows"
-  (cd "$root/build-windows" && ctest --output-on-failure --timeout 600)
+  (cd "$root/build-windows" && ctest --output-on-failure --timeout 600) | tee -a "$results"
 fi
 
 if [ -d "$root/tests/fuzz" ]; then
@@ -30,5 +34,10 @@ if [ -d "$root/tests/fuzz" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DSOLVAREN_FUZZ=ON \
     -DSOLVAREN_BENCHMARKS=OFF >/dev/null
   cmake --build "$root/build-fuzz" --target fuzz_targets
-  "$root/tests/fuzz/run-all.sh" "$root/build-fuzz"
+  "$root/tests/fuzz/run-all.sh" "$root/build-fuzz" | tee -a "$results"
 fi
+
+# ctest closes each run with "N% tests passed, F tests failed out of T"; fuzzers print "ok".
+awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
+     /^ok / { total += 1 }
+     END { printf "all: %d passed, %d failed\n", total - failed, failed }' "$results"
