@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -94,5 +95,18 @@ std::string ReleaseServer::https_url(const std::string& path) const {
 std::string ReleaseServer::http_url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(http_port_) + path;
 }
+
+namespace {
+// Runs before the suite's members are made: the server and the key need no proxy either.
+TempDir make_suite_dir() {
+  for (const char* name :
+       {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"})
+    unsetenv(name);
+  return TempDir();
+}
+}  // namespace
+
+ReleaseSuite::ReleaseSuite()
+    : dir(make_suite_dir()), server(dir.path() / "server"), key(dir.path() / "key") {}
 
 }  // namespace updater_test

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "test_support.h"
+
 namespace updater_test {
 
 class ReleaseServer {
@@ -31,6 +33,15 @@ class ReleaseServer {
   int stdin_fd_ = -1;
   int https_port_ = 0;
   int http_port_ = 0;
+};
+
+// What every suite against the release server shares: a folder for the suite, the server and
+// a signing key. Proxy variables are cleared first, so tests reach 127.0.0.1 directly.
+struct ReleaseSuite {
+  ReleaseSuite();
+  TempDir dir;
+  ReleaseServer server;
+  MinisignKey key;
 };
 
 }  // namespace updater_test

@@ -15,6 +15,7 @@ namespace {
 
 using updater_test::MinisignKey;
 using updater_test::ReleaseServer;
+using updater_test::ReleaseSuite;
 using updater_test::TempDir;
 
 const char* const kFeedPath = "/releases/solvaren/latest.json";
@@ -33,19 +34,11 @@ std::string incompressible(std::size_t size) {
 class UpdaterEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Tests reach 127.0.0.1 directly, whatever proxy the environment names.
-    for (const char* name :
-         {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(name);
-    suite_dir_ = new TempDir();
-    server_ = new ReleaseServer(suite_dir_->path() / "server");
-    key_ = new MinisignKey(suite_dir_->path() / "key");
+    suite_ = new ReleaseSuite();
+    server_ = &suite_->server;
+    key_ = &suite_->key;
   }
-  static void TearDownTestSuite() {
-    delete key_;
-    delete server_;
-    delete suite_dir_;
-  }
+  static void TearDownTestSuite() { delete suite_; }
 
   void SetUp() override {
     updater_test::write_file(program_ / "solvaren", "program 2.0.5");
@@ -89,7 +82,7 @@ class UpdaterEndToEnd : public ::testing::Test {
     return Updater(*parsed, *Version::parse("2.0.5"), options);
   }
 
-  static TempDir* suite_dir_;
+  static ReleaseSuite* suite_;
   static ReleaseServer* server_;
   static MinisignKey* key_;
 
@@ -98,7 +91,7 @@ class UpdaterEndToEnd : public ::testing::Test {
   const std::filesystem::path release_ = dir_ / "release";
 };
 
-TempDir* UpdaterEndToEnd::suite_dir_ = nullptr;
+ReleaseSuite* UpdaterEndToEnd::suite_ = nullptr;
 ReleaseServer* UpdaterEndToEnd::server_ = nullptr;
 MinisignKey* UpdaterEndToEnd::key_ = nullptr;
 

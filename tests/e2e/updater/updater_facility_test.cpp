@@ -20,6 +20,7 @@ namespace {
 
 using updater_test::MinisignKey;
 using updater_test::ReleaseServer;
+using updater_test::ReleaseSuite;
 using updater_test::TempDir;
 
 // Tasks posted from any thread wait in a queue until the test, acting as the main loop,
@@ -72,17 +73,11 @@ struct Answer {
 class UpdaterFacilityTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* name : {"https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(name);
-    suite_dir_ = new TempDir();
-    server_ = new ReleaseServer(suite_dir_->path() / "server");
-    key_ = new MinisignKey(suite_dir_->path() / "key");
+    suite_ = new ReleaseSuite();
+    server_ = &suite_->server;
+    key_ = &suite_->key;
   }
-  static void TearDownTestSuite() {
-    delete key_;
-    delete server_;
-    delete suite_dir_;
-  }
+  static void TearDownTestSuite() { delete suite_; }
 
   void SetUp() override {
     updater_test::write_file(program_ / "solvaren", "program 2.0.5");
@@ -173,7 +168,7 @@ class UpdaterFacilityTest : public ::testing::Test {
     return events;
   }
 
-  static TempDir* suite_dir_;
+  static ReleaseSuite* suite_;
   static ReleaseServer* server_;
   static MinisignKey* key_;
 
@@ -184,7 +179,7 @@ class UpdaterFacilityTest : public ::testing::Test {
   std::map<std::string, std::shared_ptr<testing::FakeWindow>> windows_;
 };
 
-TempDir* UpdaterFacilityTest::suite_dir_ = nullptr;
+ReleaseSuite* UpdaterFacilityTest::suite_ = nullptr;
 ReleaseServer* UpdaterFacilityTest::server_ = nullptr;
 MinisignKey* UpdaterFacilityTest::key_ = nullptr;
 
