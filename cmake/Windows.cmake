@@ -1,7 +1,6 @@
-# The Windows build (mingw-w64 cross build, see cmake/mingw-w64.cmake): the supervisor's OS
-# layer, the supervisor logic that needs no browser view, the program file resources, and
-# their tests, which ctest runs under Wine. The browser view needs the WebView2 SDK, so
-# there is no Windows window and no Windows program here.
+# The Windows build (mingw-w64 cross build, see cmake/mingw-w64.cmake): solvaren.exe on the
+# Win32 backend of the shell, and the tests, which ctest runs under Wine. The browser view is
+# a stand-in (the WebView2 SDK is not available to this build): see oriel/win32.
 
 # The JSON library is header-only: its headers alone are put on the include path (the build
 # machine's /usr/include itself must not be, its C library headers are not Windows').
@@ -32,50 +31,44 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${SOLVAREN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The OS layer (solvaren_os).
-add_subdirectory(src/lib/os/windows)
-
-# The supervisor's logic that reaches neither the shell nor a window: the log file, the
-# quoted path form, `ServerProcess` and the readiness watcher (with the URL parser it needs).
-set(SOLVAREN_UNICODE_DATA_DIR /usr/share/unicode CACHE PATH "Folder of UnicodeData.txt")
+# The generators (config/ and the Unicode data to C++), built for the build machine as a
+# project of their own and run from there.
+include(ExternalProject)
 set(SOLVAREN_HOST_CXX c++ CACHE STRING "C++ compiler of the build machine")
-set(solvaren_gen_unicode ${CMAKE_BINARY_DIR}/host-tools/gen_unicode)
-set(solvaren_unicode_tables ${CMAKE_BINARY_DIR}/generated/unicode_tables.cpp)
-add_custom_command(
-  OUTPUT ${solvaren_gen_unicode}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host-tools
-  COMMAND ${SOLVAREN_HOST_CXX} -std=c++20 -O1 -o ${solvaren_gen_unicode}
-          ${PROJECT_SOURCE_DIR}/tools/gen_unicode/gen_unicode.cpp
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/gen_unicode/gen_unicode.cpp
-  COMMENT "Building the Unicode table generator for the build machine")
-add_custom_command(
-  OUTPUT ${solvaren_unicode_tables}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${solvaren_gen_unicode} ${SOLVAREN_UNICODE_DATA_DIR}/UnicodeData.txt
-          ${SOLVAREN_UNICODE_DATA_DIR}/DerivedCoreProperties.txt ${solvaren_unicode_tables}
-  DEPENDS ${solvaren_gen_unicode} ${SOLVAREN_UNICODE_DATA_DIR}/UnicodeData.txt
-          ${SOLVAREN_UNICODE_DATA_DIR}/DerivedCoreProperties.txt
-  COMMENT "Generating the Unicode property tables")
+set(SOLVAREN_HOST_TOOLS_JOBS 4 CACHE STRING "Parallel jobs of the build machine's generator build")
+set(solvaren_host_tools ${CMAKE_BINARY_DIR}/host-tools/build)
+set(SOLVAREN_GEN_CONTEXT ${solvaren_host_tools}/tools/gen_context/gen_context)
+set(SOLVAREN_GEN_ACL ${solvaren_host_tools}/tools/gen_acl/gen_acl)
+set(SOLVAREN_GEN_UNICODE ${solvaren_host_tools}/tools/gen_unicode/gen_unicode)
+ExternalProject_Add(solvaren_host_tools
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/host
+  BINARY_DIR ${solvaren_host_tools}
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${SOLVAREN_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel ${SOLVAREN_HOST_TOOLS_JOBS}
+                --target gen_context gen_acl gen_unicode
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${SOLVAREN_GEN_CONTEXT} ${SOLVAREN_GEN_ACL} ${SOLVAREN_GEN_UNICODE})
 
-add_library(solvaren_supervisor_core STATIC
-  src/lib/server_process.cpp
-  src/lib/log_file.cpp
-  src/lib/quoted_path.cpp
-  src/lib/unicode_properties.cpp
-  ${solvaren_unicode_tables}
-  src/lib/wait_for_server.cpp
-  oriel/acl/url.cpp
-  oriel/acl/url_host.cpp
-  oriel/acl/url_parser.cpp
-  oriel/acl/url_percent.cpp
-)
-target_include_directories(solvaren_supervisor_core PRIVATE ${PROJECT_SOURCE_DIR}/oriel/acl)
-target_link_libraries(solvaren_supervisor_core PUBLIC solvaren_os solvaren_json_headers)
-solvaren_warnings(solvaren_supervisor_core)
+# The Brotli decoder for the compiled-in pages, built from Debian's source package of the
+# build machine's libbrotli (scripts/install-deps.sh unpacks it).
+set(SOLVAREN_BROTLI_SOURCE /usr/src/brotli CACHE PATH "Brotli sources")
+if(NOT EXISTS ${SOLVAREN_BROTLI_SOURCE}/c/dec/decode.c)
+  message(FATAL_ERROR "Brotli's sources are missing in ${SOLVAREN_BROTLI_SOURCE}: run scripts/install-deps.sh")
+endif()
+file(GLOB solvaren_brotli_sources ${SOLVAREN_BROTLI_SOURCE}/c/common/*.c
+                                  ${SOLVAREN_BROTLI_SOURCE}/c/dec/*.c)
+add_library(solvaren_brotli_decoder STATIC ${solvaren_brotli_sources})
+target_include_directories(solvaren_brotli_decoder SYSTEM PUBLIC ${SOLVAREN_BROTLI_SOURCE}/c/include)
 
 # The program file resources: version information, the icon (group 32512) and the
 # application manifest, linked into every Windows executable of ours.
 add_subdirectory(config/windows)
+
+# The shell with its Win32 backend, the OS layer (solvaren_os), the supervisor, the
+# compiled-in context and solvaren.exe.
+add_subdirectory(oriel)
+add_subdirectory(src)
 
 # The tests, run under Wine.
 add_subdirectory(tests/windows)

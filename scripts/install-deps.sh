@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   unicode-data minisign openssl ca-certificates
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 wine64 wine dpkg-dev
 )
 
 missing=()
@@ -25,4 +25,31 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows build decodes the compiled-in start page with Brotli's own decoder, built from
+# Debian's source package of the build machine's libbrotli (there is no mingw build of it).
+brotli_source=/usr/src/brotli
+if [ ! -f "$brotli_source/c/dec/decode.c" ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    # The source twins of the configured Debian archives (the security archive does not
+    # carry the original tarballs).
+    for list in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$list" ] && grep -q 'debian' "$list" || continue
+      awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/' "$list" | sed 's/^Types: deb$/Types: deb-src/' |
+        "${sudo_cmd[@]}" tee "/etc/apt/sources.list.d/source-$(basename "$list")" >/dev/null
+    done
+    if [ -f /etc/apt/sources.list ]; then
+      grep -v security /etc/apt/sources.list | sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' |
+        "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/source-lines.list >/dev/null
+    fi
+    "${sudo_cmd[@]}" apt-get update -qq
+  fi
+  unpack=$(mktemp -d)
+  (cd "$unpack" && apt-get source -qq brotli >/dev/null)
+  "${sudo_cmd[@]}" mkdir -p "$brotli_source"
+  "${sudo_cmd[@]}" cp -r "$unpack"/brotli-*/. "$brotli_source"
+  rm -rf "$unpack"
 fi

@@ -23,10 +23,10 @@ cmake --build "$root/build-asan"
 
 if [ -f "$root/cmake/mingw-w64.cmake" ]; then
   echo "== Windows build under Wine"
-  cmake -S "$root" -B "$root/build-windows" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
-  cmake --build "$root/build-windows"
-  (cd "$root/build-windows" && ctest --output-on-failure --timeout 600) | tee -a "$results"
+  "$root/scripts/build.sh" windows
+  # solvaren.exe opens its window on the X display that Wine draws on.
+  (cd "$root/build-windows" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure --timeout 600) | tee -a "$results"
 fi
 
 if [ -d "$root/tests/fuzz" ]; then

@@ -1,7 +1,9 @@
 // Factories of the shell's built-in command groups (see builtin_commands.h for their order).
 #pragma once
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "oriel/app.h"
 #include "oriel/facility.h"
@@ -17,6 +19,11 @@ std::unique_ptr<Facility> make_resources_group();
 std::unique_ptr<Facility> make_image_group();
 std::unique_ptr<Facility> make_menu_group();
 std::unique_ptr<Facility> make_tray_group();
+
+// A group (or a facility) whose every command answers that `what` are not supported on this
+// platform.
+std::unique_ptr<Facility> make_unsupported_group(std::string group, std::string what,
+                                                 std::initializer_list<const char*> commands);
 
 // The window named by the optional `label` argument, else the calling window.
 Expected<std::shared_ptr<Window>> target_window(AppHandle& app, const Invocation& call);

@@ -1,6 +1,7 @@
 // "resources", "image", "menu", "tray": native menus, tray icons and image resources are not
 // offered by this shell on this platform. Their granted commands answer so, plainly.
 #include <initializer_list>
+#include <string>
 
 #include "commands/args.h"
 #include "commands/command_group.h"
@@ -36,6 +37,11 @@ class ResourcesGroup final : public CommandGroup {
 };
 
 }  // namespace
+
+std::unique_ptr<Facility> make_unsupported_group(std::string group, std::string what,
+                                                 std::initializer_list<const char*> commands) {
+  return std::make_unique<UnsupportedGroup>(std::move(group), std::move(what), commands);
+}
 
 std::unique_ptr<Facility> make_resources_group() {
   return std::make_unique<ResourcesGroup>();

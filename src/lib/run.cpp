@@ -2,12 +2,13 @@
 // its own, build the application and hand the main thread to its event loop.
 #include "lib/run.h"
 
-#include <pthread.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "context/build_app_context.h"
 #include "context/generated.h"
 #include "lib/hooks.h"
+#include "lib/os/thread.h"
 #include "oriel/app.h"
 #include "oriel/facilities.h"
 #include "oriel/panic.h"
@@ -35,12 +37,8 @@ struct ContextJob {
   bool panicked = false;
 };
 
-void* build_context_thread(void* data) {
-  auto& job = *static_cast<ContextJob*>(data);
+void build_context(ContextJob& job) {
   oriel::set_current_thread_report_name(std::string(kContextThreadName));
-  // The system keeps at most 15 characters of a thread's name; reports use the full one.
-  std::string system_name(kContextThreadName.substr(0, 15));
-  pthread_setname_np(pthread_self(), system_name.c_str());
   try {
     job.context = build_app_context(job.assets);
   } catch (const oriel::PanicUnwind&) {
@@ -53,43 +51,13 @@ void* build_context_thread(void* data) {
     oriel::write_panic_report(error.what(), std::source_location::current());
     job.panicked = true;
   }
-  return nullptr;
-}
-
-std::string_view error_kind(int code) {
-  switch (code) {
-    case EAGAIN:
-      return "WouldBlock";
-    case ENOMEM:
-      return "OutOfMemory";
-    case EPERM:
-    case EACCES:
-      return "PermissionDenied";
-    case EINVAL:
-      return "InvalidInput";
-    default:
-      return "Uncategorized";
-  }
-}
-
-// A system error in its debug form: Os { code: 11, kind: WouldBlock, message: "..." }.
-std::string debug_form(int code) {
-  return "Os { code: " + std::to_string(code) + ", kind: " + std::string(error_kind(code)) +
-         ", message: \"" + std::strerror(code) + "\" }";
 }
 
 oriel::Context build_context_on_own_thread(oriel::AssetTable assets) {
   ContextJob job{assets, std::nullopt, false};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  int failure = pthread_attr_setstacksize(&attributes, kContextThreadStackBytes);
-  pthread_t thread{};
-  if (failure == 0) failure = pthread_create(&thread, &attributes, build_context_thread, &job);
-  pthread_attr_destroy(&attributes);
-  if (failure != 0) {
-    oriel::panic("unable to create thread with 8MiB stack: " + debug_form(failure));
-  }
-  pthread_join(thread, nullptr);
+  auto ran = os::run_on_new_thread(kContextThreadName, kContextThreadStackBytes,
+                                   [&job] { build_context(job); });
+  if (!ran) oriel::panic("unable to create thread with 8MiB stack: " + ran.error());
   if (job.panicked || !job.context) {
     std::fwrite(kContextPanicLine.data(), 1, kContextPanicLine.size(), stderr);
     std::fflush(stderr);
@@ -116,6 +84,10 @@ void start() {
 }  // namespace
 
 void run() {
+#ifdef _WIN32
+  // Reports go out byte for byte, each line ended by a line feed alone.
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   oriel::set_current_thread_report_name("main");
   oriel::run_or_exit_on_panic(start);
   std::abort();  // not reached: the event loop ends the process

@@ -53,7 +53,10 @@ void start_server(oriel::AppHandle& app, const std::filesystem::path& node,
                   const std::filesystem::path& log_path, LogFile& log) {
   os::StartSpec spec;
   spec.program = node;
-  spec.args = {script.string()};
+  // The OS layer takes arguments as UTF-8 (path::string() would use the ANSI code page on
+  // Windows).
+  const std::u8string script_text = script.u8string();
+  spec.args = {std::string(script_text.begin(), script_text.end())};
   spec.extra_env = {
       {"PORT", "3456"}, {"HOSTNAME", "127.0.0.1"}, {"NEXTAUTH_URL", "http://localhost:3456"}};
   spec.working_dir = server_dir;

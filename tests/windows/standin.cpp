@@ -8,6 +8,8 @@
 // The cmd stand-in then prints the bytes of the file named by SOLVAREN_STANDIN_NETSTAT.
 // The node stand-in writes one line to standard output and one to standard error; with
 // SOLVAREN_STANDIN_SERVE=1 it then answers HTTP on 127.0.0.1:$PORT until it is killed.
+// With SOLVAREN_STANDIN_KILL=1 the taskkill stand-in ends the process named by /PID (exit
+// code 1), as the real one does with /F.
 // Windows Sockets before the rest of the Windows headers.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -16,6 +18,7 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -129,6 +132,22 @@ int serve_http() {
   }
 }
 
+void kill_named_process() {
+  if (variable(L"SOLVAREN_STANDIN_KILL") != std::wstring(L"1")) return;
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; i + 1 < count; ++i) {
+    if (lstrcmpiW(argv[i], L"/PID") != 0) continue;
+    const DWORD pid = static_cast<DWORD>(wcstoul(argv[i + 1], nullptr, 10));
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (process != nullptr) {
+      TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
+  }
+  LocalFree(argv);
+}
+
 bool runs_as(const wchar_t* name) {
   std::wstring file = module_path();
   file = file.substr(file.find_last_of(L"\\/") + 1);
@@ -140,6 +159,7 @@ bool runs_as(const wchar_t* name) {
 int main() {
   write_record(describe_start());
   if (runs_as(L"cmd.exe")) print_netstat_fixture();
+  if (runs_as(L"taskkill.exe")) kill_named_process();
   if (runs_as(L"node.exe")) {
     write_to(STD_OUTPUT_HANDLE, "stand-in node: standard output\n");
     write_to(STD_ERROR_HANDLE, "stand-in node: standard error\n");

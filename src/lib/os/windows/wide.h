@@ -1,14 +1,14 @@
-// UTF-8 <-> UTF-16 at the boundary to the wide-character Win32 calls.
+// UTF-8 <-> UTF-16 at the boundary to the wide-character Win32 calls (the shell's own
+// conversions, oriel/win32/wide_text.h).
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "win32/wide_text.h"
 
 namespace solvaren::os::windows {
 
 // Invalid UTF-8 sequences become U+FFFD.
-std::wstring to_wide(std::string_view utf8);
+using oriel::win32::to_wide;
 // Unpaired surrogates become U+FFFD.
-std::string to_utf8(std::wstring_view wide);
+using oriel::win32::to_utf8;
 
 }  // namespace solvaren::os::windows

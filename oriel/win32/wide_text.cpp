@@ -1,8 +1,10 @@
-#include "lib/os/windows/wide.h"
+#include "win32/wide_text.h"
 
 #include <windows.h>
 
-namespace solvaren::os::windows {
+#include <cwctype>
+
+namespace oriel::win32 {
 
 std::wstring to_wide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -23,4 +25,16 @@ std::string to_utf8(std::wstring_view wide) {
   return utf8;
 }
 
-}  // namespace solvaren::os::windows
+std::string system_message(uint32_t code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring message;
+  if (length != 0 && buffer != nullptr) message.assign(buffer, length);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!message.empty() && std::iswspace(static_cast<wint_t>(message.back()))) message.pop_back();
+  return message.empty() ? "unknown error" : to_utf8(message);
+}
+
+}  // namespace oriel::win32

@@ -1,0 +1,43 @@
+// The running executable on Windows, and starting it anew.
+#include "core/reexec.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "win32/wide_text.h"
+
+namespace oriel::detail {
+
+std::filesystem::path current_executable_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return std::filesystem::path(path);
+    }
+    path.resize(path.size() * 2);  // cut short: try a larger buffer
+  }
+}
+
+void restart_current_executable(const std::filesystem::path& executable) {
+  // The new run gets this run's command line; this process then ends as usual.
+  std::wstring command_line = GetCommandLineW();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  const std::wstring program =
+      executable.empty() ? current_executable_path().wstring() : executable.wstring();
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &started)) {
+    std::fprintf(stderr, "restart failed: %s\n", win32::system_message(GetLastError()).c_str());
+    return;
+  }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+}
+
+}  // namespace oriel::detail
