@@ -2,6 +2,7 @@
 
 #include "core/guarded.h"
 #include "win32/wide_text.h"
+#include "win32/window_class.h"
 
 namespace oriel::win32 {
 namespace {
@@ -12,12 +13,7 @@ constexpr UINT kRunTasks = WM_APP + 1;
 }  // namespace
 
 Expected<std::shared_ptr<MainThreadQueue>> MainThreadQueue::create() {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kClassName;
-  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!register_window_class(kClassName, window_procedure)) {
     return fail("cannot register the main-thread window class: " + system_message(GetLastError()));
   }
   std::shared_ptr<MainThreadQueue> queue(new MainThreadQueue());

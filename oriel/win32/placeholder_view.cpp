@@ -7,6 +7,7 @@
 #include "core/guarded.h"
 #include "win32/browser_view.h"
 #include "win32/wide_text.h"
+#include "win32/window_class.h"
 
 namespace oriel::win32 {
 namespace {
@@ -42,7 +43,7 @@ class PlaceholderView final : public BrowserView {
   }
 
   Expected<void> create(HWND parent) {
-    if (!register_class()) {
+    if (!register_window_class(kClassName, window_procedure)) {
       return fail("cannot register the view's window class: " + system_message(GetLastError()));
     }
     RECT client{};
@@ -74,17 +75,6 @@ class PlaceholderView final : public BrowserView {
   }
 
  private:
-  static bool register_class() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = window_procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kClassName;
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }
-
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
                                            LPARAM lparam) {
     auto* view = reinterpret_cast<PlaceholderView*>(GetWindowLongPtrW(window, GWLP_USERDATA));

@@ -4,6 +4,7 @@
 
 #include "core/guarded.h"
 #include "win32/wide_text.h"
+#include "win32/window_class.h"
 #include "win32/window_geometry.h"
 
 namespace oriel::win32 {
@@ -88,14 +89,7 @@ Expected<std::shared_ptr<Win32ShellWindow>> Win32ShellWindow::create(
 
 Expected<void> Win32ShellWindow::create_native(const detail::WindowSpec& spec) {
   const WindowConfig& config = *spec.config;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.style = CS_HREDRAW | CS_VREDRAW;
-  window_class.lpfnWndProc = window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kClassName;
-  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!register_window_class(kClassName, window_procedure)) {
     return fail("cannot register the window class: " + system_message(GetLastError()));
   }
 

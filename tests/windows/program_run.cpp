@@ -114,13 +114,7 @@ HWND ProgramRun::wait_for_window(std::chrono::milliseconds limit) const {
 }
 
 std::optional<DWORD> ProgramRun::wait_exit_code(std::chrono::milliseconds limit) const {
-  if (process_ == nullptr) return std::nullopt;
-  if (WaitForSingleObject(process_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
-    return std::nullopt;
-  }
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process_, &code)) return std::nullopt;
-  return code;
+  return testing::wait_exit_code(process_, limit);
 }
 
 bool ProgramRun::running() const {

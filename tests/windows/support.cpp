@@ -116,14 +116,18 @@ ProcessObserver::~ProcessObserver() {
   if (process_ != nullptr) CloseHandle(process_);
 }
 
-std::optional<DWORD> ProcessObserver::wait_exit_code(std::chrono::milliseconds limit) const {
-  if (process_ == nullptr) return std::nullopt;
-  if (WaitForSingleObject(process_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+std::optional<DWORD> wait_exit_code(HANDLE process, std::chrono::milliseconds limit) {
+  if (process == nullptr) return std::nullopt;
+  if (WaitForSingleObject(process, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
     return std::nullopt;
   }
   DWORD exit_code = 0;
-  if (!GetExitCodeProcess(process_, &exit_code)) return std::nullopt;
+  if (!GetExitCodeProcess(process, &exit_code)) return std::nullopt;
   return exit_code;
+}
+
+std::optional<DWORD> ProcessObserver::wait_exit_code(std::chrono::milliseconds limit) const {
+  return testing::wait_exit_code(process_, limit);
 }
 
 }  // namespace solvaren::testing

@@ -75,6 +75,9 @@ std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::vector<std::string> lines_of(const std::string& text);
 
+// The exit code of `process` once it has ended within `limit`.
+std::optional<DWORD> wait_exit_code(HANDLE process, std::chrono::milliseconds limit);
+
 // A handle of our own on a started process, to learn how it ends. Open it while the
 // process runs or while its start record still holds its handle.
 class ProcessObserver {
