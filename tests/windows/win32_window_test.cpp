@@ -101,6 +101,9 @@ TEST_F(Win32Window, FollowsTheWindowRecordAndCarriesTheDefaultIcon) {
   EXPECT_TRUE(window->is_minimizable());
   EXPECT_TRUE(window->is_closable());
   EXPECT_EQ(window->url(), "oriel://localhost/index.html");
+  // Sizes follow each monitor's DPI.
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+            DPI_AWARENESS_PER_MONITOR_AWARE);
 
   for (WPARAM which : {ICON_BIG, ICON_SMALL}) {
     auto icon = reinterpret_cast<HICON>(SendMessageW(native, WM_GETICON, which, 0));
