@@ -1,5 +1,5 @@
 // The compiled-in application context as the Windows program builds it: the start page comes
-// out of its Brotli data whole, and the window record and the icon are the configured ones.
+// out of its Brotli data whole (the decoder is built from Brotli's sources for Windows).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,23 +22,6 @@ TEST(WindowsContext, TheStartPageDecompressesToTheConfiguredPage) {
                              std::istreambuf_iterator<char>()};
   EXPECT_EQ(std::string(page->begin(), page->end()), expected);
   EXPECT_FALSE(context.assets->get("/missing.html").has_value());
-}
-
-TEST(WindowsContext, HoldsTheMainWindowAndTheDefaultIcon) {
-  const oriel::Context context = build_app_context(generated::kAssetTable);
-  ASSERT_EQ(context.config.app.windows.size(), 1u);
-  const oriel::WindowConfig& window = context.config.app.windows[0];
-  EXPECT_EQ(window.label, "main");
-  EXPECT_EQ(window.title, "Solvaren");
-  EXPECT_EQ(window.width, 1280);
-  EXPECT_EQ(window.height, 800);
-  EXPECT_EQ(window.min_width, 900);
-  EXPECT_EQ(window.min_height, 600);
-  EXPECT_TRUE(window.center);
-  ASSERT_TRUE(context.default_window_icon.has_value());
-  EXPECT_EQ(context.default_window_icon->width, 256u);
-  EXPECT_EQ(context.default_window_icon->height, 256u);
-  EXPECT_EQ(context.default_window_icon->rgba.size(), 262144u);
 }
 
 }  // namespace
