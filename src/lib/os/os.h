@@ -131,6 +131,29 @@ class TcpStream {
 #endif
 };
 
+// Holds <port> on the IPv6 loopback address for as long as it lives: bound, not listening,
+// and not shared. No other process can then listen at [::1]:<port> or [::]:<port>, where it
+// would take the window's requests to localhost:<port> (the browser tries ::1 first); a
+// connection there is refused, and the browser goes on to 127.0.0.1.
+class AddressReservation {
+ public:
+  AddressReservation() = default;
+  AddressReservation(AddressReservation&& other) noexcept;
+  AddressReservation& operator=(AddressReservation&& other) noexcept;
+  AddressReservation(const AddressReservation&) = delete;
+  AddressReservation& operator=(const AddressReservation&) = delete;
+  ~AddressReservation();
+
+  static Result<AddressReservation> ipv6_loopback(uint16_t port);
+
+ private:
+#ifdef _WIN32
+  uintptr_t socket_ = ~uintptr_t{0};
+#else
+  int socket_ = -1;
+#endif
+};
+
 // The Node.js program looked for directly in the resources directory.
 #ifdef _WIN32
 inline constexpr const char* kBundledNodeName = "node.exe";
@@ -138,9 +161,24 @@ inline constexpr const char* kBundledNodeName = "node.exe";
 inline constexpr const char* kBundledNodeName = "node";
 #endif
 
-// Kills the leftover processes whose local address is exactly 127.0.0.1:<port>. Calls
-// `killed` with the process id once per kill attempt (whether or not the kill started).
+// Process ids below this are the system's own and never killed.
+inline constexpr uint32_t kLowestKillablePid = 5;
+
+// The port check. Kills the leftover processes that hold <port> at a local address where a
+// listener would take the window's requests to localhost:<port> or keep the server from
+// binding 127.0.0.1:<port>: 127.0.0.1, ::ffff:127.0.0.1, ::1, 0.0.0.0 or ::. Clients of the
+// port and other ports are left alone. Calls `killed` with the process id once per process,
+// right after its kill was attempted (whether or not the kill started).
 void free_port(uint16_t port, const std::function<void(uint32_t pid)>& killed);
+
+// The listeners on <port> at the addresses above that are held by neither `server` nor one of
+// its descendants (every such listener when there is no server).
+struct ForeignListeners {
+  std::vector<uint32_t> pids;  // the holders' ids, each once
+  size_t unseen = 0;           // listeners whose holder cannot be seen (another user's)
+  bool empty() const { return pids.empty() && unseen == 0; }
+};
+ForeignListeners foreign_listeners(uint16_t port, std::optional<uint32_t> server);
 
 // Asks for the browser view host's loopback exemption without waiting (Windows; nothing
 // elsewhere). Failures are ignored.

@@ -1,4 +1,5 @@
-// TCP connections over IPv4: connect with a time-out, write, read with a time-out.
+// TCP connections over IPv4 (connect with a time-out, write, read with a time-out), and the
+// reservation of the IPv6 loopback address.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -108,6 +109,43 @@ Result<size_t> TcpStream::read(std::span<char> buffer) {
     if (count >= 0) return static_cast<size_t>(count);
     if (errno != EINTR) return oriel::fail(last_os_error());
   }
+}
+
+AddressReservation::AddressReservation(AddressReservation&& other) noexcept
+    : socket_(other.socket_) {
+  other.socket_ = -1;
+}
+
+AddressReservation& AddressReservation::operator=(AddressReservation&& other) noexcept {
+  if (this != &other) {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = other.socket_;
+    other.socket_ = -1;
+  }
+  return *this;
+}
+
+AddressReservation::~AddressReservation() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+Result<AddressReservation> AddressReservation::ipv6_loopback(uint16_t port) {
+  AddressReservation reservation;
+  reservation.socket_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (reservation.socket_ < 0) return oriel::fail(last_os_error());
+  // Neither SO_REUSEADDR nor SO_REUSEPORT: no other socket may share the address.
+  int one = 1;
+  if (::setsockopt(reservation.socket_, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) != 0) {
+    return oriel::fail(last_os_error());
+  }
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  address.sin6_port = htons(port);
+  if (::bind(reservation.socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return oriel::fail(last_os_error());
+  }
+  return reservation;
 }
 
 }  // namespace solvaren::os

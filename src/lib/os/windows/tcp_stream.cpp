@@ -1,4 +1,5 @@
-// TCP connections on Windows Sockets, for the readiness probe.
+// TCP connections on Windows Sockets, for the readiness probe, and the reservation of the
+// IPv6 loopback address.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -130,6 +131,46 @@ Result<size_t> TcpStream::read(std::span<char> buffer) {
   const int got = recv(static_cast<SOCKET>(socket_), buffer.data(), size, 0);
   if (got == SOCKET_ERROR) return oriel::fail(socket_error());
   return static_cast<size_t>(got);
+}
+
+AddressReservation::AddressReservation(AddressReservation&& other) noexcept
+    : socket_(std::exchange(other.socket_, INVALID_SOCKET)) {}
+
+AddressReservation& AddressReservation::operator=(AddressReservation&& other) noexcept {
+  if (this != &other) {
+    close_socket(socket_);
+    socket_ = std::exchange(other.socket_, INVALID_SOCKET);
+  }
+  return *this;
+}
+
+AddressReservation::~AddressReservation() {
+  close_socket(socket_);
+}
+
+Result<AddressReservation> AddressReservation::ipv6_loopback(uint16_t port) {
+  if (!winsock_ready()) return oriel::fail(socket_error());
+  AddressReservation reservation;
+  const SOCKET socket = WSASocketW(AF_INET6, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (socket == INVALID_SOCKET) return oriel::fail(socket_error());
+  reservation.socket_ = socket;
+  // Exclusive: no other socket may bind the address, nor the wildcard address on the port.
+  const DWORD on = 1;
+  if (setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                 sizeof(on)) != 0 ||
+      setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on),
+                 sizeof(on)) != 0) {
+    return oriel::fail(socket_error());
+  }
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  address.sin6_port = htons(port);
+  if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return oriel::fail(socket_error());
+  }
+  return reservation;
 }
 
 }  // namespace solvaren::os
