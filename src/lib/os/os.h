@@ -57,8 +57,11 @@ class File {
 // The user's temporary-files folder as the system reports it.
 std::filesystem::path temp_dir();
 // Creates or truncates the file for writing; others may read, write and delete meanwhile.
+// On Linux the file gets mode 0600, and a symbolic link, a folder or any other file than a
+// regular one with one name at `path` is refused, never followed or emptied.
 Result<File> create_truncate(const std::filesystem::path& path);
-// Opens an existing file for appending (never creates it), sharing read, write and delete.
+// Opens an existing file for appending (never creates it), sharing read, write and delete;
+// on Linux with the same refusals.
 Result<File> open_append(const std::filesystem::path& path);
 // True when the path's attributes can be read.
 bool exists(const std::filesystem::path& path);

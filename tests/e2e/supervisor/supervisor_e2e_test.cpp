@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +237,9 @@ TEST_F(SupervisorE2eTest, NormalStartLogsInOrderAndShowsTheServer) {
   EXPECT_EQ(started["env"]["HOSTNAME"], "127.0.0.1");
   EXPECT_EQ(started["env"]["NEXTAUTH_URL"], "http://localhost:3456");
   pid_t server_pid = started["pid"].get<pid_t>();
+  // The server's output goes into the log: only its owner may read it.
+  EXPECT_EQ(std::filesystem::status(run.log_path()).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms(0600));
 
   std::vector<std::string> lines = lines_without_kills(run);
   ASSERT_GE(lines.size(), 9u);
@@ -488,6 +492,49 @@ TEST_F(SupervisorE2eTest, LogThatCannotBeCreatedEndsTheStart) {
             std::string::npos)
       << run.stderr_text();
 }
+
+// What stands at the log's path instead of a regular file, and the reason the start gives.
+struct LogInTheWay {
+  const char* name;
+  void (*make)(const std::filesystem::path& log, const std::filesystem::path& outside);
+  const char* reason;
+};
+
+class LogInTheWayTest : public SupervisorE2eTest,
+                        public ::testing::WithParamInterface<LogInTheWay> {};
+
+TEST_P(LogInTheWayTest, EndsTheStartAndTouchesNothingOutside) {
+  ProgramRun run(root_.path(), options_);
+  const std::filesystem::path outside = root_.path() / "precious.txt";
+  std::ofstream(outside) << "keep me\n";
+  GetParam().make(run.log_path(), outside);
+  run.start();
+  EXPECT_EQ(run.wait_exit(), 101);
+  EXPECT_NE(run.stderr_text().find(std::string("failed to create log: ") + GetParam().reason),
+            std::string::npos)
+      << run.stderr_text();
+  EXPECT_EQ(read_file(outside), "keep me\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogInTheWayTest,
+    ::testing::Values(
+        LogInTheWay{"SymbolicLink",
+                    [](const std::filesystem::path& log, const std::filesystem::path& outside) {
+                      std::filesystem::create_symlink(outside, log);
+                    },
+                    "Too many levels of symbolic links (os error 40)"},
+        LogInTheWay{"Folder",
+                    [](const std::filesystem::path& log, const std::filesystem::path&) {
+                      std::filesystem::create_directory(log);
+                    },
+                    "Is a directory (os error 21)"},
+        LogInTheWay{"Fifo",
+                    [](const std::filesystem::path& log, const std::filesystem::path&) {
+                      ::mkfifo(log.c_str(), 0600);
+                    },
+                    "not a regular file"}),
+    [](const ::testing::TestParamInfo<LogInTheWay>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace solvaren::e2e
