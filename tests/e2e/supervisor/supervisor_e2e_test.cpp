@@ -483,6 +483,38 @@ TEST_F(SupervisorE2eTest, NoNodeOnTheSearchPathIsProgramNotFound) {
   EXPECT_TRUE(run.running());
 }
 
+// A `node` program in the program's folder runs the server, also when the search path has
+// none. Here it is a script that notes its process id and becomes the real Node.js.
+TEST_F(SupervisorE2eTest, BundledNodeInTheProgramsFolderRunsTheServer) {
+  std::filesystem::create_directories(root_.path() / "empty-bin");
+  options_.env["PATH"] = (root_.path() / "empty-bin").string();
+  ProgramRun run(root_.path(), options_);
+  const std::filesystem::path bundled = run.app_dir() / "node";
+  std::ofstream(bundled) << "#!/bin/sh\n"
+                         << "echo $$ > \"$SOLVAREN_E2E_OUT/bundled-node.pid\"\n"
+                         << "exec " << SOLVAREN_NODE << " \"$@\"\n";
+  std::filesystem::permissions(bundled, std::filesystem::perms(0755));
+  run.start();
+  ASSERT_TRUE(run.wait_for_log_line("navigate() result: true")) << read_file(run.log_path());
+
+  std::vector<std::string> lines = lines_without_kills(run);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "using bundled node at " + quoted(bundled));
+  const std::string bundled_pid = read_file(run.out_dir() / "bundled-node.pid");
+  ASSERT_FALSE(bundled_pid.empty()) << "the bundled node did not run";
+  const pid_t pid = std::stoi(bundled_pid);
+  EXPECT_EQ(lines[4], "node spawned OK, pid = " + std::to_string(pid));
+  Json started = read_json(run.out_dir() / "started.json");
+  EXPECT_EQ(started["pid"], pid);
+  EXPECT_EQ(started["argv"],
+            Json::array({(run.app_dir() / "nextjs-server" / "server.js").string()}));
+  EXPECT_TRUE(eventually([&] { return browser_reached_the_server(run); }));
+
+  ASSERT_TRUE(eventually([&] { return run.close_window(); }));
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_TRUE(eventually([&] { return process_state(pid) == 0; }));
+}
+
 TEST_F(SupervisorE2eTest, LogThatCannotBeCreatedEndsTheStart) {
   options_.env["TMPDIR"] = (root_.path() / "no-such-folder").string();
   ProgramRun run(root_.path(), options_);
