@@ -8,11 +8,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "oriel/process_table.h"
 
 namespace oriel::detail {
 namespace {
@@ -30,28 +31,6 @@ std::vector<std::string> current_arguments() {
     start = end + 1;
   }
   return arguments;
-}
-
-// The processes whose parent is this process, from /proc.
-std::vector<pid_t> own_children() {
-  std::vector<pid_t> children;
-  const pid_t self = ::getpid();
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string stat;
-    if (!std::getline(file, stat)) continue;
-    // "pid (command) state ppid ...": the command may hold spaces and parentheses.
-    const auto paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    std::istringstream fields(stat.substr(paren + 1));
-    std::string state;
-    pid_t parent = 0;
-    if (fields >> state >> parent && parent == self) children.push_back(std::stoi(name));
-  }
-  return children;
 }
 
 }  // namespace
@@ -77,7 +56,7 @@ void collect_children_of_previous_run() {
   // Without any child (the usual start) there is nothing to look for.
   siginfo_t info{};
   if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
-  for (const pid_t child : own_children()) {
+  for (const pid_t child : child_processes(::getpid())) {
     try {
       std::thread([child] {
         int status = 0;

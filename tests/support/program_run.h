@@ -106,7 +106,5 @@ std::vector<std::string> lines_of(const std::string& text);
 char process_state(pid_t pid);
 // Whether a process of this id still runs (a zombie does not count).
 bool process_alive(pid_t pid);
-// The ids of the processes whose parent is `parent`, zombies included.
-std::vector<pid_t> child_processes(pid_t parent);
 
 }  // namespace solvaren::test

@@ -109,16 +109,48 @@ Result<ChildProcess> start(StartSpec spec);
 Result<std::string> run_and_capture(const std::filesystem::path& program,
                                     const std::vector<std::string>& args);
 
+// An owned socket; closed when dropped.
+class Socket {
+ public:
+#ifdef _WIN32
+  using Native = uintptr_t;  // SOCKET
+  static constexpr Native kNone = ~uintptr_t{0};
+#else
+  using Native = int;  // file descriptor
+  static constexpr Native kNone = -1;
+#endif
+  Socket() = default;
+  explicit Socket(Native native) : native_(native) {}
+  Socket(Socket&& other) noexcept : native_(other.release()) {}
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() {
+    reset();
+  }
+
+  Native get() const {
+    return native_;
+  }
+  bool valid() const {
+    return native_ != kNone;
+  }
+  // Closes the socket held so far and holds `native` instead.
+  void reset(Native native = kNone);
+
+ private:
+  Native release() {
+    return std::exchange(native_, kNone);
+  }
+  Native native_ = kNone;
+};
+
 // A TCP connection; closed when dropped.
 class TcpStream {
  public:
-  TcpStream() = default;
-  TcpStream(TcpStream&& other) noexcept;
-  TcpStream& operator=(TcpStream&& other) noexcept;
-  TcpStream(const TcpStream&) = delete;
-  TcpStream& operator=(const TcpStream&) = delete;
-  ~TcpStream();
-
   static Result<TcpStream> connect(const std::string& ipv4, uint16_t port,
                                    std::chrono::milliseconds timeout);
   Result<void> write_all(std::string_view bytes);
@@ -127,11 +159,7 @@ class TcpStream {
   Result<size_t> read(std::span<char> buffer);
 
  private:
-#ifdef _WIN32
-  uintptr_t socket_ = ~uintptr_t{0};
-#else
-  int socket_ = -1;
-#endif
+  Socket socket_;
 };
 
 // Holds <port> on the IPv6 loopback address for as long as it lives: bound, not listening,
@@ -140,21 +168,10 @@ class TcpStream {
 // connection there is refused, and the browser goes on to 127.0.0.1.
 class AddressReservation {
  public:
-  AddressReservation() = default;
-  AddressReservation(AddressReservation&& other) noexcept;
-  AddressReservation& operator=(AddressReservation&& other) noexcept;
-  AddressReservation(const AddressReservation&) = delete;
-  AddressReservation& operator=(const AddressReservation&) = delete;
-  ~AddressReservation();
-
   static Result<AddressReservation> ipv6_loopback(uint16_t port);
 
  private:
-#ifdef _WIN32
-  uintptr_t socket_ = ~uintptr_t{0};
-#else
-  int socket_ = -1;
-#endif
+  Socket socket_;
 };
 
 // The Node.js program looked for directly in the resources directory.

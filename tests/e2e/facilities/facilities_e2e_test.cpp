@@ -8,6 +8,7 @@
 
 #include "desktop_windows.h"
 #include "facility_run.h"
+#include "oriel/process_table.h"
 
 namespace solvaren::facilities_e2e {
 namespace {
@@ -180,7 +181,7 @@ TEST(FacilitiesEndToEnd, RestartBringsUpANewProcessWithANewServer) {
   FacilityRun run("restart");
   run.start();
   ASSERT_TRUE(run.wait_report("restarting")) << run.diagnostics();
-  const std::vector<pid_t> first_run = test::child_processes(run.pid());
+  const std::vector<pid_t> first_run = oriel::child_processes(run.pid());
   EXPECT_GE(first_run.size(), 2u) << "the server and the browser view's helpers";
   EXPECT_EQ(value_of(run.wait_report("restarted", 90s)), "Solvaren") << run.diagnostics();
   auto servers = run.server_pids();
@@ -193,7 +194,7 @@ TEST(FacilitiesEndToEnd, RestartBringsUpANewProcessWithANewServer) {
   }
   EXPECT_TRUE(eventually(
       [&] {
-        for (pid_t child : test::child_processes(run.pid())) {
+        for (pid_t child : oriel::child_processes(run.pid())) {
           if (test::process_state(child) == 'Z') return false;
         }
         return true;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "oriel/process_table.h"
+
 namespace solvaren::os {
 
 namespace {
@@ -127,19 +129,6 @@ void for_each_process(Visit visit) {
   }
 }
 
-// The parent's id from /proc/<pid>/stat, or nothing when the process is gone.
-std::optional<pid_t> parent_of(pid_t pid) {
-  std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
-  // "pid (command) state ppid ...": the command may hold spaces and parentheses.
-  size_t paren = stat.rfind(')');
-  if (paren == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(paren + 1));
-  std::string state;
-  pid_t parent = 0;
-  if (!(fields >> state >> parent)) return std::nullopt;
-  return parent;
-}
-
 // Whether `pid` is `root` or one of its descendants, by the parents' chain.
 bool in_tree_of(pid_t pid, pid_t root, const std::map<pid_t, pid_t>& parents) {
   for (int depth = 0; depth < 4096 && pid > 0; ++depth) {
@@ -220,13 +209,11 @@ ForeignListeners foreign_listeners(uint16_t port, std::optional<uint32_t> server
   if (listeners.empty()) return foreign;
 
   std::map<pid_t, std::set<uint64_t>> holders;
-  std::map<pid_t, pid_t> parents;
   for_each_process([&](pid_t pid) {
-    std::optional<pid_t> parent = parent_of(pid);
-    if (parent) parents[pid] = *parent;
     std::set<uint64_t> held = sockets_held(pid, listeners);
     if (!held.empty()) holders[pid] = std::move(held);
   });
+  const std::map<pid_t, pid_t> parents = oriel::process_parents();
 
   std::set<uint64_t> seen;
   for (const auto& [pid, held] : holders) {

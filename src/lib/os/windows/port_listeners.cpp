@@ -47,6 +47,21 @@ bool is_port_address_v6(const UCHAR (&address)[16]) {
   });
 }
 
+// Adds the owners of the rows of `bytes` (a `Table` of one family) that listen on `port` (in
+// network order) at an address that `matches`.
+template <class Table, class Matches>
+void add_owners(const std::vector<char>& bytes, u_short port, Matches matches,
+                std::vector<uint32_t>& pids) {
+  if (bytes.empty()) return;
+  const auto* table = reinterpret_cast<const Table*>(bytes.data());
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const auto& row = table->table[i];
+    if (static_cast<u_short>(row.dwLocalPort) == port && matches(row)) {
+      pids.push_back(row.dwOwningPid);
+    }
+  }
+}
+
 // Each running process's parent, from one snapshot.
 std::map<uint32_t, uint32_t> process_parents() {
   std::map<uint32_t, uint32_t> parents;
@@ -77,28 +92,12 @@ bool in_tree_of(uint32_t pid, uint32_t root, const std::map<uint32_t, uint32_t>&
 std::vector<uint32_t> listening_pids(uint16_t port) {
   std::vector<uint32_t> pids;
   const u_short wanted_port = htons(port);
-  std::vector<char> v4 = listener_table(AF_INET);
-  if (!v4.empty()) {
-    const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(v4.data());
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-      const MIB_TCPROW_OWNER_PID& row = table->table[i];
-      if (static_cast<u_short>(row.dwLocalPort) == wanted_port &&
-          is_port_address_v4(row.dwLocalAddr)) {
-        pids.push_back(row.dwOwningPid);
-      }
-    }
-  }
-  std::vector<char> v6 = listener_table(AF_INET6);
-  if (!v6.empty()) {
-    const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(v6.data());
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-      const MIB_TCP6ROW_OWNER_PID& row = table->table[i];
-      if (static_cast<u_short>(row.dwLocalPort) == wanted_port &&
-          is_port_address_v6(row.ucLocalAddr)) {
-        pids.push_back(row.dwOwningPid);
-      }
-    }
-  }
+  add_owners<MIB_TCPTABLE_OWNER_PID>(
+      listener_table(AF_INET), wanted_port,
+      [](const MIB_TCPROW_OWNER_PID& row) { return is_port_address_v4(row.dwLocalAddr); }, pids);
+  add_owners<MIB_TCP6TABLE_OWNER_PID>(
+      listener_table(AF_INET6), wanted_port,
+      [](const MIB_TCP6ROW_OWNER_PID& row) { return is_port_address_v6(row.ucLocalAddr); }, pids);
   return pids;
 }
 
