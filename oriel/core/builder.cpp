@@ -39,6 +39,8 @@ Builder& Builder::setup(SetupHook hook) {
 }
 
 Expected<App> Builder::build(Context context) && {
+  // Before the browser runtime starts children of this run.
+  detail::collect_children_of_previous_run();
   return detail::build_app(std::move(*this), std::move(context), detail::make_platform_backend());
 }
 

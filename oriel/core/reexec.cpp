@@ -1,5 +1,6 @@
 #include "core/reexec.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "oriel/process_table.h"
 
 namespace oriel::detail {
 namespace {
@@ -45,6 +50,23 @@ void restart_current_executable(const std::filesystem::path& executable) {
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
   std::fprintf(stderr, "restart failed: %s\n", std::strerror(errno));
+}
+
+void collect_children_of_previous_run() {
+  // Without any child (the usual start) there is nothing to look for.
+  siginfo_t info{};
+  if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
+  for (const pid_t child : child_processes(::getpid())) {
+    try {
+      std::thread([child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      // Without a thread that child stays a zombie until the process ends.
+    }
+  }
 }
 
 }  // namespace oriel::detail

@@ -1,5 +1,6 @@
 // The set-up hook: frees the port, starts the Node.js server with its output in the log,
 // records it in `ServerProcess` and starts the readiness watcher.
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -48,9 +49,11 @@ void choose_server_output(const std::filesystem::path& log_path, os::StartSpec& 
   }
 }
 
-void start_server(oriel::AppHandle& app, const std::filesystem::path& node,
-                  const std::filesystem::path& server_dir, const std::filesystem::path& script,
-                  const std::filesystem::path& log_path, LogFile& log) {
+// The started server's id, or nothing when it could not be started.
+std::optional<uint32_t> start_server(oriel::AppHandle& app, const std::filesystem::path& node,
+                                     const std::filesystem::path& server_dir,
+                                     const std::filesystem::path& script,
+                                     const std::filesystem::path& log_path, LogFile& log) {
   os::StartSpec spec;
   spec.program = node;
   // The OS layer takes arguments as UTF-8 (path::string() would use the ANSI code page on
@@ -65,18 +68,30 @@ void start_server(oriel::AppHandle& app, const std::filesystem::path& node,
   os::Result<os::ChildProcess> server = os::start(std::move(spec));
   if (!server) {
     log.line("node spawn FAILED: " + server.error().description);
-    return;
+    return std::nullopt;
   }
-  log.line("node spawned OK, pid = " + std::to_string(server->id()));
+  const uint32_t pid = server->id();
+  log.line("node spawned OK, pid = " + std::to_string(pid));
   std::shared_ptr<ServerProcess> state = app.state<ServerProcess>();
   if (!state || !state->store(std::move(*server))) {
     oriel::panic("the ServerProcess lock is broken");
   }
+  return pid;
 }
 
-void start_watcher(std::shared_ptr<oriel::Window> window, std::filesystem::path log_path) {
+// Keeps [::1]:<port> for the program's whole run, so that no process that comes after the
+// port check can listen where the window's requests to localhost go first. Best effort: a
+// system without IPv6, or a holder that the port check could not end, leaves it undone (the
+// watcher still sees such a holder).
+void reserve_ipv6_loopback(oriel::AppHandle& app) {
+  os::Result<os::AddressReservation> reserved = os::AddressReservation::ipv6_loopback(kServerPort);
+  if (reserved) app.manage(std::move(*reserved));
+}
+
+void start_watcher(std::shared_ptr<oriel::Window> window, std::filesystem::path log_path,
+                   std::optional<uint32_t> server) {
   try {
-    std::thread(wait_for_server, std::move(window), std::move(log_path)).detach();
+    std::thread(wait_for_server, std::move(window), std::move(log_path), server).detach();
   } catch (const std::system_error& error) {
     oriel::panic(std::string("failed to spawn thread: ") + error.code().message() + " (os error " +
                  std::to_string(error.code().value()) + ")");
@@ -106,13 +121,14 @@ oriel::Expected<void> setup(oriel::AppHandle& app) {
   os::free_port(kServerPort,
                 [&log](uint32_t pid) { log.line("killed leftover pid " + std::to_string(pid)); });
   std::this_thread::sleep_for(kPauseBeforeStart);
+  reserve_ipv6_loopback(app);
 
-  start_server(app, node, server_dir, script, log_path, log);
+  std::optional<uint32_t> server = start_server(app, node, server_dir, script, log_path, log);
   os::request_loopback_exemption();
 
   std::shared_ptr<oriel::Window> window = app.get_window(kMainWindowLabel);
   if (!window) oriel::panic("main window not found");
-  start_watcher(std::move(window), log_path);
+  start_watcher(std::move(window), log_path, server);
   return {};
 }
 

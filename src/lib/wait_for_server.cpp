@@ -60,8 +60,18 @@ std::string probe_request(const std::string& address, uint16_t port) {
          "\r\nConnection: close\r\n\r\n";
 }
 
+std::string foreign_listeners_line(uint16_t port, const os::ForeignListeners& foreign) {
+  std::string holders;
+  for (uint32_t pid : foreign.pids) {
+    holders += (holders.empty() ? "pid " : ", pid ") + std::to_string(pid);
+  }
+  if (foreign.unseen > 0) holders += holders.empty() ? "a hidden process" : ", a hidden process";
+  return "not navigating: port " + std::to_string(port) +
+         " is held by a process other than the server: " + holders;
+}
+
 void watch_server(const WatcherSettings& settings, const NavigateFn& navigate,
-                  const std::filesystem::path& log_path) {
+                  const ListenerCheck& listeners, const std::filesystem::path& log_path) {
   int attempts = 0;
   std::optional<os::TcpStream> ready;
   while (attempts < settings.max_attempts) {
@@ -85,16 +95,29 @@ void watch_server(const WatcherSettings& settings, const NavigateFn& navigate,
   bool still_up = connect(settings).has_value();  // closed again at once
   append_log_line(log_path, std::string("server still up after 1s wait: ") + bool_text(still_up));
 
+  // The window's requests to localhost may reach any listener on the port: show the pages
+  // only when every one of them is the started server's.
+  if (os::ForeignListeners foreign = listeners(); !foreign.empty()) {
+    append_log_line(log_path, foreign_listeners_line(settings.port, foreign));
+    if (oriel::Expected<oriel::Url> refuge = oriel::Url::parse(settings.refuge)) navigate(*refuge);
+    return;
+  }
+
   oriel::Expected<oriel::Url> target = oriel::Url::parse(settings.target);
   bool accepted = target && navigate(*target);
   append_log_line(log_path, std::string("navigate() result: ") + bool_text(accepted));
 }
 
-void wait_for_server(std::shared_ptr<oriel::Window> window, std::filesystem::path log_path) {
+void wait_for_server(std::shared_ptr<oriel::Window> window, std::filesystem::path log_path,
+                     std::optional<uint32_t> server) {
+  const WatcherSettings settings;
   NavigateFn navigate = [&window](const oriel::Url& url) {
     return window->navigate(url).has_value();
   };
-  watch_server(WatcherSettings{}, navigate, log_path);
+  ListenerCheck listeners = [&settings, server] {
+    return os::foreign_listeners(settings.port, server);
+  };
+  watch_server(settings, navigate, listeners, log_path);
 }
 
 }  // namespace solvaren

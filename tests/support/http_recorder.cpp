@@ -24,6 +24,9 @@ HttpRecorder::HttpRecorder(uint16_t port, Responder responder) : responder_(std:
     ::close(fd);
     return;
   }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
   listener_ = fd;
   thread_ = std::thread([this] { serve(); });
 }

@@ -30,13 +30,15 @@ struct CannedResponse {
 class HttpRecorder {
  public:
   using Responder = std::function<CannedResponse(const RecordedRequest&)>;
-  // Listens on 127.0.0.1:port; check listening() before relying on it.
+  // Listens on 127.0.0.1:port (a free port of the system's choice for 0); check listening()
+  // before relying on it.
   HttpRecorder(uint16_t port, Responder responder);
   ~HttpRecorder();
   HttpRecorder(const HttpRecorder&) = delete;
   HttpRecorder& operator=(const HttpRecorder&) = delete;
 
   bool listening() const { return listener_ >= 0; }
+  uint16_t port() const { return port_; }
   std::vector<RecordedRequest> requests() const;
   // The first request that satisfies `match`, waiting up to `timeout` for it.
   std::optional<RecordedRequest> wait_for(const std::function<bool(const RecordedRequest&)>& match,
@@ -47,6 +49,7 @@ class HttpRecorder {
   void answer(int connection);
 
   int listener_ = -1;
+  uint16_t port_ = 0;
   Responder responder_;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;

@@ -1,5 +1,5 @@
-// The port check on Windows: `cmd` runs the netstat pipeline, and `taskkill` is started for
-// every listed process that holds 127.0.0.1:3456 locally.
+// The port check on Windows: `cmd` runs the netstat pipeline, and `taskkill` is started once
+// for every listed process that holds port 3456 locally at an address that matters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,9 +63,9 @@ struct PortCheck {
 TEST(FreePort, RunsThePipelineThroughCmdWithTheExactCommandLine) {
   const PortCheck check("");
   ASSERT_EQ(check.cmd.size(), 1u);
-  EXPECT_EQ(check.cmd[0].command_line, "\"cmd\" /c \"netstat -ano | findstr 127.0.0.1:3456\"");
+  EXPECT_EQ(check.cmd[0].command_line, "\"cmd\" /c \"netstat -ano | findstr :3456\"");
   EXPECT_EQ(check.cmd[0].argv,
-            (std::vector<std::string>{"cmd", "/c", "netstat -ano | findstr 127.0.0.1:3456"}));
+            (std::vector<std::string>{"cmd", "/c", "netstat -ano | findstr :3456"}));
   std::error_code ignored;
   EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(check.cmd[0].program),
                                           testing::own_folder() / "cmd.exe", ignored));
@@ -74,7 +74,9 @@ TEST(FreePort, RunsThePipelineThroughCmdWithTheExactCommandLine) {
   EXPECT_EQ(check.log, "");
 }
 
-TEST(FreePort, KillsEachListedLocalHolderOncePerLine) {
+TEST(FreePort, KillsAndLogsEachLocalHolderOnce) {
+  // What `findstr :3456` lets through: local holders on every address that matters, one
+  // process on several lines, clients of the port, another port and UDP.
   const PortCheck check(
       "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       +0123\r\n"
       "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       -5\r\n"
@@ -83,14 +85,16 @@ TEST(FreePort, KillsEachListedLocalHolderOncePerLine) {
       "  TCP    127.0.0.1:3456         127.0.0.1:50000        ESTABLISHED     4\r\n"
       "  TCP    127.0.0.1:3456         127.0.0.1:50001        TIME_WAIT       0\r\n"
       "  TCP    127.0.0.1:3456         127.0.0.1:50002        ESTABLISHED     5\r\n"
-      "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       777\r\n"
+      "  TCP    0.0.0.0:3456           0.0.0.0:0              LISTENING       777\r\n"
       "  TCP    127.0.0.1:3456         127.0.0.1:50003        ESTABLISHED     777\r\n"
-      "  TCP    127.0.0.1:3456         127.0.0.1:50004        ESTABLISHED     777\r\n"
+      "  TCP    [::]:3456              [::]:0                 LISTENING       777\r\n"
       "  TCP    127.0.0.1:50003        127.0.0.1:3456         ESTABLISHED     888\r\n"
       "  TCP    127.0.0.1:34567        0.0.0.0:0              LISTENING       999\r\n"
+      "  TCP    [::1]:3456             [::]:0                 LISTENING       1001\r\n"
+      "  TCP    [::1]:50004            [::1]:3456             ESTABLISHED     1002\r\n"
       "  UDP    127.0.0.1:3456         *:*                                    4242\r\n"
       "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       4294967295");
-  const std::vector<uint32_t> expected = {123, 5, 777, 777, 777, 4242, 4294967295u};
+  const std::vector<uint32_t> expected = {123, 5, 777, 1001, 4294967295u};
   EXPECT_EQ(check.killed, expected);
 
   std::string expected_log;

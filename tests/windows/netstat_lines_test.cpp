@@ -53,27 +53,78 @@ INSTANTIATE_TEST_SUITE_P(
                       PidCase{U"++5", std::nullopt}, PidCase{U"", std::nullopt},
                       PidCase{U"\uFF15", std::nullopt}, PidCase{U"5+", std::nullopt}));
 
-TEST(LeftoverPids, OnlyLinesWhoseLocalAddressIsTheLoopbackPort) {
+struct ListingCase {
+  const char* name;
+  std::string line;
+  std::vector<uint32_t> pids;  // what leftover_pids gives for port 3456
+};
+
+class LeftoverPidLine : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(LeftoverPidLine, CountsTcpLinesWhoseLocalAddressTakesTheServersPort) {
+  EXPECT_EQ(leftover_pids(GetParam().line, 3456), GetParam().pids) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LeftoverPidLine,
+    ::testing::Values(
+        ListingCase{
+            "Loopback", "  TCP    127.0.0.1:3456    0.0.0.0:0    LISTENING    1000", {1000}},
+        ListingCase{"AnyIpv4", "  TCP    0.0.0.0:3456      0.0.0.0:0    LISTENING    1001", {1001}},
+        ListingCase{"LoopbackIpv6", "  TCP    [::1]:3456    [::]:0    LISTENING    1002", {1002}},
+        ListingCase{"AnyIpv6", "  TCP    [::]:3456    [::]:0    LISTENING    1003", {1003}},
+        ListingCase{"MappedLoopback",
+                    "  TCP    [::ffff:127.0.0.1]:3456    [::]:0    LISTENING    1004",
+                    {1004}},
+        ListingCase{"MappedLoopbackUpperCase",
+                    "  TCP    [::FFFF:127.0.0.1]:3456    [::]:0    LISTENING    1005",
+                    {1005}},
+        ListingCase{
+            "LowerCaseProtocol", "  tcp    127.0.0.1:3456    0.0.0.0:0    LISTENING  1006", {1006}},
+        ListingCase{"AcceptedConnection",
+                    "  TCP    [::1]:3456    [::1]:50000    ESTABLISHED    1007",
+                    {1007}},
+        ListingCase{"ClientOfThePort",
+                    "  TCP    127.0.0.1:50003    127.0.0.1:3456    ESTABLISHED  888",
+                    {}},
+        ListingCase{
+            "ClientOfThePortIpv6", "  TCP    [::1]:50004    [::1]:3456    ESTABLISHED    889", {}},
+        ListingCase{"OtherPort", "  TCP    127.0.0.1:34567    0.0.0.0:0    LISTENING    999", {}},
+        ListingCase{"OtherPortIpv6", "  TCP    [::1]:34567    [::]:0    LISTENING    998", {}},
+        ListingCase{
+            "OtherLoopbackAddress", "  TCP    127.0.0.2:3456    0.0.0.0:0    LISTENING  997", {}},
+        ListingCase{
+            "OtherHostAddress", "  TCP    10.0.0.5:3456    0.0.0.0:0    LISTENING    996", {}},
+        ListingCase{
+            "OtherIpv6Address", "  TCP    [fe80::1%4]:3456    [::]:0    LISTENING    995", {}},
+        ListingCase{"Udp", "  UDP    127.0.0.1:3456    *:*                   994", {}},
+        ListingCase{"UdpIpv6", "  UDP    [::1]:3456    *:*                   993", {}},
+        ListingCase{"SystemIdFour", "  TCP    0.0.0.0:3456    0.0.0.0:0    LISTENING    4", {}},
+        ListingCase{"SystemIdZero", "  TCP    [::]:3456    [::]:0    LISTENING    0", {}},
+        ListingCase{"SignedPlus", "  TCP    [::1]:3456    [::]:0    LISTENING    +0123", {123}},
+        ListingCase{"NoProcessId", "  TCP    127.0.0.1:3456", {}}, ListingCase{"Empty", "", {}}),
+    [](const ::testing::TestParamInfo<ListingCase>& info) { return info.param.name; });
+
+TEST(LeftoverPids, EachProcessOnceInTheOrderOfItsFirstLine) {
   const std::string listing =
-      "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       +0123\r\n"
-      "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       -5\r\n"
-      "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       12ab\r\n"
-      "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       4294967296\r\n"
-      "  TCP    127.0.0.1:3456         127.0.0.1:50000        ESTABLISHED     4\r\n"
-      "  TCP    127.0.0.1:3456         127.0.0.1:50001        TIME_WAIT       0\r\n"
-      "  TCP    127.0.0.1:3456         127.0.0.1:50002        ESTABLISHED     5\r\n"
-      "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       777\r\n"
+      "\r\n"
+      "Active Connections\r\n"
+      "\r\n"
+      "  Proto  Local Address          Foreign Address        State           PID\r\n"
+      "  TCP    0.0.0.0:3456           0.0.0.0:0              LISTENING       777\r\n"
       "  TCP    127.0.0.1:3456         127.0.0.1:50003        ESTABLISHED     777\r\n"
       "  TCP    127.0.0.1:50003        127.0.0.1:3456         ESTABLISHED     888\r\n"
+      "  TCP    [::]:3456              [::]:0                 LISTENING       31337\r\n"
+      "  TCP    [::1]:3456             [::1]:50004            ESTABLISHED     777\r\n"
+      "  TCP    [::]:3456              [::]:0                 LISTENING       31337\r\n"
       "  TCP    127.0.0.1:34567        0.0.0.0:0              LISTENING       999\r\n"
-      "  TCP    0.0.0.0:3456           0.0.0.0:0              LISTENING       1000\r\n"
-      "  TCP    127.0.0.1:3456\r\n"
-      "  UDP    127.0.0.1:3456         *:*                                    4242\r\n"
-      "\r\n"
-      "  TCP    127.0.0.1:3456         0.0.0.0:0              LISTENING       31337";
-  EXPECT_EQ(leftover_pids(listing, 3456), (std::vector<uint32_t>{123, 5, 777, 777, 4242, 31337}));
+      "  TCP    [::1]:3456             [::]:0                 LISTENING       123";
+  EXPECT_EQ(leftover_pids(listing, 3456), (std::vector<uint32_t>{777, 31337, 123}));
   EXPECT_EQ(leftover_pids(listing, 34567), std::vector<uint32_t>{999});
-  EXPECT_EQ(leftover_pids("", 3456), std::vector<uint32_t>{});
+}
+
+TEST(PortCheckPipeline, FindstrKeepsEveryLineThatNamesThePort) {
+  EXPECT_EQ(port_check_pipeline(3456), "netstat -ano | findstr :3456");
 }
 
 }  // namespace

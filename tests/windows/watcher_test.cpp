@@ -2,6 +2,7 @@
 // started as the set-up hook starts it. Needs the port: run under the "port3456" lock.
 // Windows Sockets before the rest of the Windows headers.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 
 #include "lib/log_file.h"
 #include "lib/os/os.h"
+#include "lib/os/windows/port_listeners.h"
 #include "lib/server_process.h"
 #include "lib/wait_for_server.h"
 #include "server_start.h"
@@ -47,18 +49,25 @@ TEST(Watcher, FindsTheServingNodeNavigatesAndTheServerStopsWithExitCodeOne) {
 
   auto server = os::start(testing::server_start("node", server_dir, log_path));
   ASSERT_TRUE(server.has_value()) << server.error().description;
-  ProcessObserver observer(server->id());
+  const uint32_t server_pid = server->id();
+  ProcessObserver observer(server_pid);
   ServerProcess state;
   ASSERT_TRUE(state.store(std::move(*server)));
 
   std::vector<std::string> navigations;
+  os::ForeignListeners foreign{{0}, 0};
   watch_server(
       WatcherSettings{},
       [&](const oriel::Url& url) {
         navigations.push_back(url.href());
         return true;
       },
-      log_path);
+      [&] { return foreign = os::foreign_listeners(3456, server_pid); }, log_path);
+  // The stand-in is the only listener: the table lists it (Wine names no owner).
+  EXPECT_TRUE(foreign.empty()) << foreign_listeners_line(3456, foreign);
+  const std::vector<uint32_t> listening = os::listening_pids(3456);
+  ASSERT_EQ(listening.size(), 1u);
+  EXPECT_TRUE(listening[0] == server_pid || listening[0] == os::kUnnamedOwner) << listening[0];
   EXPECT_EQ(navigations, std::vector<std::string>{"http://localhost:3456/"});
 
   const auto lines = watcher_lines(log_path);
@@ -136,7 +145,8 @@ TEST(Watcher, AnswerlessConnectionsAreLoggedAndTheWatcherGivesUp) {
   settings.pause = 1ms;
   bool navigated = false;
   watch_server(
-      settings, [&](const oriel::Url&) { return navigated = true; }, log_path);
+      settings, [&](const oriel::Url&) { return navigated = true; },
+      [] { return os::ForeignListeners{}; }, log_path);
   EXPECT_FALSE(navigated);
   EXPECT_EQ(watcher_lines(log_path),
             (std::vector<std::string>{"HTTP test after 1 polls: (no response)",
@@ -164,6 +174,37 @@ TEST(TcpStream, ReadTimesOutOnASilentPeerAndRefusedConnectsFail) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().description.ends_with(" (os error 10061)"))
       << refused.error().description;
+}
+
+// Binds a fresh IPv6 socket to `address`:`port`; the bind's outcome (0 on success).
+int bind_ipv6(const char* address, uint16_t port, SOCKET& socket_out) {
+  socket_out = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in6 at{};
+  at.sin6_family = AF_INET6;
+  at.sin6_port = htons(port);
+  inet_pton(AF_INET6, address, &at.sin6_addr);
+  return bind(socket_out, reinterpret_cast<const sockaddr*>(&at), sizeof(at));
+}
+
+// Windows also refuses a wildcard bind beside an exclusive one; Wine does not, so only the
+// address itself is tried here.
+TEST(AddressReservation, NoOneElseCanBindIpv6Loopback) {
+  WSADATA data{};
+  WSAStartup(MAKEWORD(2, 2), &data);
+  SOCKET probe = INVALID_SOCKET;
+  ASSERT_EQ(bind_ipv6("::1", 0, probe), 0);
+  sockaddr_in6 bound{};
+  int length = sizeof(bound);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &length);
+  const uint16_t port = ntohs(bound.sin6_port);
+  closesocket(probe);
+
+  auto reserved = os::AddressReservation::ipv6_loopback(port);
+  ASSERT_TRUE(reserved.has_value()) << reserved.error().description;
+  SOCKET other = INVALID_SOCKET;
+  EXPECT_NE(bind_ipv6("::1", port, other), 0);
+  closesocket(other);
+  WSACleanup();
 }
 
 }  // namespace

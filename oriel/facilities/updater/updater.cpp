@@ -76,8 +76,9 @@ Expected<VerifiedPackage> Updater::verify_package(std::string bytes,
 }
 
 Expected<void> Updater::install(const VerifiedPackage& package,
-                                const std::filesystem::path& program_folder) const {
-  if (auto installed = install_package(package.bytes(), program_folder, options_.extract_limits);
+                                const std::filesystem::path& executable) const {
+  const InstalledProgram program{executable, options_.companion_folders};
+  if (auto installed = install_package(package.bytes(), program, options_.extract_limits);
       !installed) {
     return fail("could not install the update: " + installed.error());
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "oriel/expected.h"
 #include "oriel/json.h"
@@ -28,6 +29,9 @@ struct UpdaterOptions {
   TransferLimits package_limits{std::size_t{512} << 20, std::chrono::seconds(10),
                                 std::chrono::hours(1)};
   ExtractLimits extract_limits;
+  // The folders that ship beside the executable: an update replaces the executable's folder
+  // only when they stand there.
+  std::vector<std::string> companion_folders{"nextjs-server"};
   // Certificates to trust instead of the system's; only tests set this.
   std::optional<std::filesystem::path> ca_file;
 };
@@ -83,9 +87,10 @@ class Updater {
   Expected<VerifiedPackage> verify_package(std::string bytes, std::string_view signature_file,
                                            const Version& version) const;
 
-  // Replaces the program's folder with the package's files.
+  // Replaces the folder of the program's `executable` with the package's files, when the
+  // folder is laid out as the program is shipped.
   Expected<void> install(const VerifiedPackage& package,
-                         const std::filesystem::path& program_folder) const;
+                         const std::filesystem::path& executable) const;
 
   const UpdaterOptions& options() const { return options_; }
 

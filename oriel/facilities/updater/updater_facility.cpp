@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/app_core.h"
 #include "oriel/app.h"
 #include "oriel/facilities.h"
 
@@ -16,13 +17,13 @@ constexpr std::size_t kProgressBatchBytes = 64 * 1024;
 
 // What the commands share with the worker threads that carry them out.
 struct UpdaterState {
-  UpdaterState(Updater updater, Expected<std::filesystem::path> program_folder)
-      : updater(std::move(updater)), program_folder(std::move(program_folder)) {}
+  UpdaterState(Updater updater, Expected<std::filesystem::path> executable)
+      : updater(std::move(updater)), executable(std::move(executable)) {}
 
   const Updater updater;
   // Found at start-up: once the folder has been swapped, the running executable's own path
   // names the removed previous folder.
-  const Expected<std::filesystem::path> program_folder;
+  const Expected<std::filesystem::path> executable;
 
   std::mutex mutex;  // guards the members below
   uint64_t next_id = 1;
@@ -132,11 +133,11 @@ Expected<std::shared_ptr<const VerifiedPackage>> download(UpdaterState& state, c
 }
 
 Expected<Json> install(UpdaterState& state, const VerifiedPackage& package) {
-  if (!state.program_folder) {
-    return fail("cannot find the program's folder: " + state.program_folder.error());
+  if (!state.executable) {
+    return fail("cannot find the program's folder: " + state.executable.error());
   }
   std::lock_guard lock(state.install_mutex);
-  if (auto installed = state.updater.install(package, *state.program_folder); !installed)
+  if (auto installed = state.updater.install(package, *state.executable); !installed)
     return fail(installed.error());
   return Json(nullptr);
 }
@@ -160,8 +161,8 @@ void run_detached(const Responder& reply, Work work) {
 
 class UpdaterFacility final : public Facility {
  public:
-  UpdaterFacility(UpdaterOptions options, std::optional<std::filesystem::path> program_folder)
-      : options_(std::move(options)), program_folder_(std::move(program_folder)) {}
+  UpdaterFacility(UpdaterOptions options, std::optional<std::filesystem::path> executable)
+      : options_(std::move(options)), executable_(std::move(executable)) {}
 
   std::string_view name() const override { return "updater"; }
 
@@ -175,10 +176,8 @@ class UpdaterFacility final : public Facility {
           package.package_name.empty() ? package.name : package.package_name;
       options.user_agent = std::string(product) + "/" + package.version.to_string();
     }
-    Expected<std::filesystem::path> folder =
-        program_folder_ ? Expected<std::filesystem::path>(*program_folder_) : app.resource_dir();
     state_ = std::make_shared<UpdaterState>(
-        Updater(std::move(*parsed), package.version, std::move(options)), std::move(folder));
+        Updater(std::move(*parsed), package.version, std::move(options)), executable_of(app));
     return {};
   }
 
@@ -226,15 +225,23 @@ class UpdaterFacility final : public Facility {
 
  private:
   UpdaterOptions options_;
-  std::optional<std::filesystem::path> program_folder_;
+  // The given executable, or the running one as the shell recorded it at start.
+  Expected<std::filesystem::path> executable_of(AppHandle& app) const {
+    if (executable_) return *executable_;
+    const std::filesystem::path& running = app.core().executable_path;
+    if (running.empty()) return fail("cannot resolve the executable's path");
+    return running;
+  }
+
+  std::optional<std::filesystem::path> executable_;
   std::shared_ptr<UpdaterState> state_;
 };
 
 }  // namespace
 
-std::unique_ptr<Facility> make_updater_facility(
-    UpdaterOptions options, std::optional<std::filesystem::path> program_folder) {
-  return std::make_unique<UpdaterFacility>(std::move(options), std::move(program_folder));
+std::unique_ptr<Facility> make_updater_facility(UpdaterOptions options,
+                                                std::optional<std::filesystem::path> executable) {
+  return std::make_unique<UpdaterFacility>(std::move(options), std::move(executable));
 }
 
 }  // namespace oriel::update

@@ -7,7 +7,9 @@
 //   download_and_install {id?} downloads the update found by `check` (the last one when `id`
 //                               is absent), verifies its signature, replaces the program's
 //                               folder with the package's files and answers null. The page
-//                               then restarts the program (process facility).
+//                               then restarts the program (process facility). Only a folder
+//                               laid out as the program is shipped (the executable with its
+//                               companion folders, see UpdaterOptions) is replaced.
 //   download {id?}, install {id?}: the two halves of download_and_install.
 //
 // While downloading, the calling window receives the event "oriel://update-download" with
@@ -28,9 +30,10 @@ namespace oriel::update {
 
 inline constexpr std::string_view kDownloadEvent = "oriel://update-download";
 
-// The facility with its transport options and, for tests, another program folder than the
-// one that holds the executable. make_updater_facility() uses the defaults.
+// The facility with its transport options and, for tests, another program's executable than
+// the running one (its folder is the one an update replaces). make_updater_facility() uses
+// the defaults.
 std::unique_ptr<Facility> make_updater_facility(
-    UpdaterOptions options, std::optional<std::filesystem::path> program_folder = std::nullopt);
+    UpdaterOptions options, std::optional<std::filesystem::path> executable = std::nullopt);
 
 }  // namespace oriel::update

@@ -1,5 +1,6 @@
 #include "lib/os/netstat_lines.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "lib/utf8.h"
@@ -15,9 +16,25 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-std::u32string local_address(uint16_t port) {
-  const std::string text = "127.0.0.1:" + std::to_string(port);
-  return std::u32string(text.begin(), text.end());
+// A field as ASCII lower case; other characters unchanged.
+std::u32string ascii_lower(std::u32string_view text) {
+  std::u32string lower(text);
+  for (char32_t& c : lower) {
+    if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+  }
+  return lower;
+}
+
+// The local addresses, as netstat writes them, of the sockets that matter: a listener there
+// takes the window's requests to localhost:<port> or keeps the server from binding
+// 127.0.0.1:<port>.
+std::vector<std::u32string> local_addresses(uint16_t port) {
+  std::vector<std::u32string> addresses;
+  for (const char* host : {"127.0.0.1", "0.0.0.0", "[::1]", "[::]", "[::ffff:127.0.0.1]"}) {
+    const std::string text = std::string(host) + ":" + std::to_string(port);
+    addresses.emplace_back(text.begin(), text.end());
+  }
+  return addresses;
 }
 
 }  // namespace
@@ -67,14 +84,23 @@ std::optional<uint32_t> parse_process_id(std::u32string_view field) {
   return static_cast<uint32_t>(value);
 }
 
+std::string port_check_pipeline(uint16_t port) {
+  return "netstat -ano | findstr :" + std::to_string(port);
+}
+
 std::vector<uint32_t> leftover_pids(std::string_view netstat_output, uint16_t port) {
-  const std::u32string wanted_local = local_address(port);
+  const std::vector<std::u32string> wanted_local = local_addresses(port);
   std::vector<uint32_t> pids;
   for (const auto& line : listing_lines(netstat_output)) {
     const auto fields = whitespace_fields(line);
-    if (fields.size() < 2 || fields[1] != wanted_local) continue;
+    if (fields.size() < 2 || ascii_lower(fields[0]) != U"tcp") continue;
+    if (std::find(wanted_local.begin(), wanted_local.end(), ascii_lower(fields[1])) ==
+        wanted_local.end()) {
+      continue;
+    }
     const auto pid = parse_process_id(fields.back());
-    if (pid && *pid >= kLowestKillablePid) pids.push_back(*pid);
+    if (!pid || *pid < kLowestKillablePid) continue;
+    if (std::find(pids.begin(), pids.end(), *pid) == pids.end()) pids.push_back(*pid);
   }
   return pids;
 }

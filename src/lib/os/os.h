@@ -57,8 +57,11 @@ class File {
 // The user's temporary-files folder as the system reports it.
 std::filesystem::path temp_dir();
 // Creates or truncates the file for writing; others may read, write and delete meanwhile.
+// On Linux the file gets mode 0600, and a symbolic link, a folder or any other file than a
+// regular one with one name at `path` is refused, never followed or emptied.
 Result<File> create_truncate(const std::filesystem::path& path);
-// Opens an existing file for appending (never creates it), sharing read, write and delete.
+// Opens an existing file for appending (never creates it), sharing read, write and delete;
+// on Linux with the same refusals.
 Result<File> open_append(const std::filesystem::path& path);
 // True when the path's attributes can be read.
 bool exists(const std::filesystem::path& path);
@@ -106,16 +109,48 @@ Result<ChildProcess> start(StartSpec spec);
 Result<std::string> run_and_capture(const std::filesystem::path& program,
                                     const std::vector<std::string>& args);
 
+// An owned socket; closed when dropped.
+class Socket {
+ public:
+#ifdef _WIN32
+  using Native = uintptr_t;  // SOCKET
+  static constexpr Native kNone = ~uintptr_t{0};
+#else
+  using Native = int;  // file descriptor
+  static constexpr Native kNone = -1;
+#endif
+  Socket() = default;
+  explicit Socket(Native native) : native_(native) {}
+  Socket(Socket&& other) noexcept : native_(other.release()) {}
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() {
+    reset();
+  }
+
+  Native get() const {
+    return native_;
+  }
+  bool valid() const {
+    return native_ != kNone;
+  }
+  // Closes the socket held so far and holds `native` instead.
+  void reset(Native native = kNone);
+
+ private:
+  Native release() {
+    return std::exchange(native_, kNone);
+  }
+  Native native_ = kNone;
+};
+
 // A TCP connection; closed when dropped.
 class TcpStream {
  public:
-  TcpStream() = default;
-  TcpStream(TcpStream&& other) noexcept;
-  TcpStream& operator=(TcpStream&& other) noexcept;
-  TcpStream(const TcpStream&) = delete;
-  TcpStream& operator=(const TcpStream&) = delete;
-  ~TcpStream();
-
   static Result<TcpStream> connect(const std::string& ipv4, uint16_t port,
                                    std::chrono::milliseconds timeout);
   Result<void> write_all(std::string_view bytes);
@@ -124,11 +159,19 @@ class TcpStream {
   Result<size_t> read(std::span<char> buffer);
 
  private:
-#ifdef _WIN32
-  uintptr_t socket_ = ~uintptr_t{0};
-#else
-  int socket_ = -1;
-#endif
+  Socket socket_;
+};
+
+// Holds <port> on the IPv6 loopback address for as long as it lives: bound, not listening,
+// and not shared. No other process can then listen at [::1]:<port> or [::]:<port>, where it
+// would take the window's requests to localhost:<port> (the browser tries ::1 first); a
+// connection there is refused, and the browser goes on to 127.0.0.1.
+class AddressReservation {
+ public:
+  static Result<AddressReservation> ipv6_loopback(uint16_t port);
+
+ private:
+  Socket socket_;
 };
 
 // The Node.js program looked for directly in the resources directory.
@@ -138,9 +181,24 @@ inline constexpr const char* kBundledNodeName = "node.exe";
 inline constexpr const char* kBundledNodeName = "node";
 #endif
 
-// Kills the leftover processes whose local address is exactly 127.0.0.1:<port>. Calls
-// `killed` with the process id once per kill attempt (whether or not the kill started).
+// Process ids below this are the system's own and never killed.
+inline constexpr uint32_t kLowestKillablePid = 5;
+
+// The port check. Kills the leftover processes that hold <port> at a local address where a
+// listener would take the window's requests to localhost:<port> or keep the server from
+// binding 127.0.0.1:<port>: 127.0.0.1, ::ffff:127.0.0.1, ::1, 0.0.0.0 or ::. Clients of the
+// port and other ports are left alone. Calls `killed` with the process id once per process,
+// right after its kill was attempted (whether or not the kill started).
 void free_port(uint16_t port, const std::function<void(uint32_t pid)>& killed);
+
+// The listeners on <port> at the addresses above that are held by neither `server` nor one of
+// its descendants (every such listener when there is no server).
+struct ForeignListeners {
+  std::vector<uint32_t> pids;  // the holders' ids, each once
+  size_t unseen = 0;           // listeners whose holder cannot be seen (another user's)
+  bool empty() const { return pids.empty() && unseen == 0; }
+};
+ForeignListeners foreign_listeners(uint16_t port, std::optional<uint32_t> server);
 
 // Asks for the browser view host's loopback exemption without waiting (Windows; nothing
 // elsewhere). Failures are ignored.

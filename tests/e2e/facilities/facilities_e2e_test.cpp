@@ -8,6 +8,7 @@
 
 #include "desktop_windows.h"
 #include "facility_run.h"
+#include "oriel/process_table.h"
 
 namespace solvaren::facilities_e2e {
 namespace {
@@ -174,15 +175,32 @@ TEST(FacilitiesEndToEnd, ExitEndsWithTheCodeAndStopsTheServer) {
   EXPECT_TRUE(eventually([&] { return !process_alive(servers[0]); }, 10s));
 }
 
+// No process of the run before the restart stays behind, neither running nor as a zombie: the
+// server and the browser view's helper processes are gone from the process table.
 TEST(FacilitiesEndToEnd, RestartBringsUpANewProcessWithANewServer) {
   FacilityRun run("restart");
   run.start();
   ASSERT_TRUE(run.wait_report("restarting")) << run.diagnostics();
+  const std::vector<pid_t> first_run = oriel::child_processes(run.pid());
+  EXPECT_GE(first_run.size(), 2u) << "the server and the browser view's helpers";
   EXPECT_EQ(value_of(run.wait_report("restarted", 90s)), "Solvaren") << run.diagnostics();
   auto servers = run.server_pids();
   ASSERT_EQ(servers.size(), 2u);
   EXPECT_NE(servers[0], servers[1]);
-  EXPECT_TRUE(eventually([&] { return !process_alive(servers[0]); }, 10s));
+  EXPECT_NE(std::find(first_run.begin(), first_run.end(), servers[0]), first_run.end());
+  for (pid_t pid : first_run) {
+    EXPECT_TRUE(eventually([&] { return test::process_state(pid) == 0; }, 10s))
+        << "process " << pid << " of the first run left in state " << test::process_state(pid);
+  }
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (pid_t child : oriel::child_processes(run.pid())) {
+          if (test::process_state(child) == 'Z') return false;
+        }
+        return true;
+      },
+      10s))
+      << "the program has <defunct> children";
   EXPECT_TRUE(process_alive(servers[1]));
   EXPECT_TRUE(run.running());
 }

@@ -1,9 +1,11 @@
 // The program as a user meets it: the start-page window, its size limits, the move to the
 // local server, the command bridge from a served page, and the way the process ends.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -81,26 +83,46 @@ CannedResponse serve_test_pages(const RecordedRequest& request) {
   return {200, "text/html; charset=utf-8", kServedPage};
 }
 
-// The program alone in a folder of its own, so that no server sits beside it and the test's
-// listener is what answers on the server's port.
-std::filesystem::path install_program(const TempDir& dir, const char* built) {
+// The program in a folder of its own, with `server_script` as its server when one is given;
+// without one no server sits beside it and the test's listener is what answers on the
+// server's port.
+std::filesystem::path install_program(const TempDir& dir, const char* built,
+                                      const char* server_script = nullptr) {
   auto folder = dir.path() / "app";
   std::filesystem::create_directories(folder);
   auto program = folder / std::filesystem::path(built).filename();
   std::filesystem::copy_file(built, program);
+  if (server_script != nullptr) {
+    std::filesystem::create_directories(folder / "nextjs-server");
+    std::filesystem::copy_file(server_script, folder / "nextjs-server" / "server.js");
+  }
   return program;
 }
 
 // Runs the program with the test's folder as its temporary-files folder and its output there.
-std::optional<ChildProcess> start_with_own_tmpdir(const std::filesystem::path& program,
-                                                  const TempDir& tmp) {
-  return ChildProcess::start({program,
-                              {},
-                              {{"TMPDIR", tmp.path().string()}},
-                              {},
-                              tmp.path() / "stdout.txt",
-                              tmp.path() / "stderr.txt"});
+std::optional<ChildProcess> start_with_own_tmpdir(
+    const std::filesystem::path& program, const TempDir& tmp,
+    std::map<std::string, std::string> environment = {}) {
+  environment["TMPDIR"] = tmp.path().string();
+  return ChildProcess::start(
+      {program, {}, environment, {}, tmp.path() / "stdout.txt", tmp.path() / "stderr.txt"});
 }
+
+// Ends the relay fixture's listening child (named in `pid_file`) when the test ends: it
+// outlives the server that started it.
+class RelayEnd {
+ public:
+  explicit RelayEnd(std::filesystem::path pid_file) : pid_file_(std::move(pid_file)) {}
+  ~RelayEnd() {
+    const std::string pid = read_file(pid_file_);
+    if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+  }
+  RelayEnd(const RelayEnd&) = delete;
+  RelayEnd& operator=(const RelayEnd&) = delete;
+
+ private:
+  std::filesystem::path pid_file_;
+};
 
 // Listens on the server's port as soon as it is free (the program's port check may still be
 // running when the test first tries).
@@ -117,8 +139,15 @@ std::unique_ptr<HttpRecorder> listen_on_server_port(HttpRecorder::Responder resp
 
 TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
   TempDir tmp;
-  auto program = install_program(tmp, SOLVAREN_PROGRAM);
-  auto child = start_with_own_tmpdir(program, tmp);
+  // The program's own server relays every connection to this recorder.
+  HttpRecorder server(0, serve_test_pages);
+  ASSERT_TRUE(server.listening());
+  auto program = install_program(tmp, SOLVAREN_PROGRAM, SPINE_RELAY_SERVER);
+  RelayEnd relay_end(tmp.path() / "relay.pid");
+  auto child =
+      start_with_own_tmpdir(program, tmp,
+                            {{"SPINE_RECORDER_PORT", std::to_string(server.port())},
+                             {"SPINE_RELAY_PID_FILE", (tmp.path() / "relay.pid").string()}});
   ASSERT_TRUE(child);
 
   auto window = wait_for_window(child->pid(), "Solvaren", 60s);
@@ -159,24 +188,15 @@ TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
   EXPECT_GE(shrunk->width, 900);
   EXPECT_GE(shrunk->height, 600);
 
-  // The window goes to the server's address. The listener opens only once the set-up hook
-  // has freed the port and tried to start its server (it would otherwise free the port from
-  // this very test), so the log has the outcome of that start.
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return read_file(tmp.path() / "solvaren.log").find("node spawn") != std::string::npos;
-      },
-      30s));
-  auto listener = listen_on_server_port(serve_test_pages);
-  ASSERT_TRUE(listener->listening()) << "port " << kServerPort << " stays taken";
-  const HttpRecorder& server = *listener;
+  // The window goes to the server's address.
   auto visit = server.wait_for(
       [](const RecordedRequest& r) {
         return r.method == "GET" && r.target == "/" &&
                r.head.find("Host: localhost:3456") != std::string::npos;
       },
       30s);
-  ASSERT_TRUE(visit) << "the window never asked for http://localhost:3456/";
+  ASSERT_TRUE(visit) << "the window never asked for http://localhost:3456/\n"
+                     << read_file(tmp.path() / "solvaren.log");
 
   // The served page reaches the bridge; the frame from another origin does not.
   auto top = report(server, "top");

@@ -144,7 +144,7 @@ TEST_F(UpdaterEndToEnd, DownloadAndInstallReplacesTheProgramFolder) {
     EXPECT_EQ(announced, size);
     EXPECT_EQ(received, size);
 
-    auto installed = update.install(*package, program_);
+    auto installed = update.install(*package, program_ / "solvaren");
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_EQ(updater_test::snapshot(program_), updater_test::snapshot(release_));
     EXPECT_EQ(updater_test::folder_names(dir_.path()),

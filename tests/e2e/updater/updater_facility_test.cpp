@@ -111,7 +111,7 @@ class UpdaterFacilityTest : public ::testing::Test {
     UpdaterOptions options;
     options.ca_file = server_->ca_file();
     Builder builder;
-    builder.facility(make_updater_facility(options, program_));
+    builder.facility(make_updater_facility(options, executable_));
     auto backend = std::make_unique<QueueBackend>();
     backend_ = backend.get();
     auto app = detail::build_app(std::move(builder), std::move(context), std::move(backend));
@@ -175,6 +175,7 @@ class UpdaterFacilityTest : public ::testing::Test {
   TempDir dir_;
   const std::filesystem::path program_ = dir_ / "program";
   const std::filesystem::path release_ = dir_ / "release";
+  std::filesystem::path executable_ = program_ / "solvaren";  // the program being updated
   QueueBackend* backend_ = nullptr;
   std::map<std::string, std::shared_ptr<testing::FakeWindow>> windows_;
 };
@@ -239,6 +240,30 @@ TEST_F(UpdaterFacilityTest, BadSignatureIsReportedAndNothingChanges) {
   EXPECT_NE(installed.value.get<std::string>().find("not genuine"), std::string::npos)
       << installed.value.dump();
   EXPECT_EQ(updater_test::snapshot(program_), before);
+}
+
+TEST_F(UpdaterFacilityTest, ProgramAloneInASharedFolderIsNotUpdated) {
+  // Like ~/.local/bin: the program beside other programs, without its server folder.
+  const std::filesystem::path shared = dir_ / "bin";
+  updater_test::write_file(shared / "solvaren", "program 2.0.5");
+  updater_test::write_file(shared / "other-tool", "another program");
+  updater_test::write_file(shared / "helper.sh", "#!/bin/sh\n");
+  updater_test::write_file(shared / "lib" / "other.so", "a library");
+  executable_ = shared / "solvaren";
+  publish(key_->sign(dir_ / "p.tar.gz"));
+  auto app = build(settings());
+  ASSERT_TRUE(app) << app.error();
+  const auto before = updater_test::snapshot(shared);
+  const auto names_before = updater_test::folder_names(dir_.path());
+
+  ASSERT_TRUE(call(*app, "check").ok);
+  Answer installed = call(*app, "download_and_install");
+  ASSERT_FALSE(installed.ok);
+  EXPECT_NE(installed.value.get<std::string>().find("not laid out as the program is shipped"),
+            std::string::npos)
+      << installed.value.dump();
+  EXPECT_EQ(updater_test::snapshot(shared), before);
+  EXPECT_EQ(updater_test::folder_names(dir_.path()), names_before);
 }
 
 TEST_F(UpdaterFacilityTest, CommandsNeedAFoundUpdateAndKnownNames) {

@@ -1,5 +1,5 @@
-// The Linux port check: which sockets and processes count as owners of 127.0.0.1:<port>,
-// and that only those are killed.
+// The Linux port check: which sockets and processes count as owners of the port, that only
+// those are killed, and which listeners the watcher counts as foreign.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -27,7 +27,13 @@ std::string tcp_line(const std::string& local, const std::string& remote, const 
          " 1 0000000000000000 100 0 0 10 0\n";
 }
 
-TEST(PortOwnersTest, OnlyExactLoopbackLocalAddressCounts) {
+std::set<uint64_t> inodes_of(const std::vector<os::PortSocket>& sockets) {
+  std::set<uint64_t> inodes;
+  for (const os::PortSocket& socket : sockets) inodes.insert(socket.inode);
+  return inodes;
+}
+
+TEST(PortOwnersTest, LoopbackAndWildcardLocalAddressesCount) {
   std::string listing = std::string(kTcpTitle) +
                         tcp_line("0100007F:0D80", "00000000:0000", "0A", 11) +  // listening
                         tcp_line("0100007F:0D80", "0100007F:A000", "01", 12) +  // accepted
@@ -35,21 +41,38 @@ TEST(PortOwnersTest, OnlyExactLoopbackLocalAddressCounts) {
                         tcp_line("0100007F:8707", "00000000:0000", "0A", 14) +  // port 34567
                         tcp_line("00000000:0D80", "00000000:0000", "0A", 15) +  // 0.0.0.0
                         tcp_line("0200007F:0D80", "00000000:0000", "0A", 16) +  // 127.0.0.2
+                        tcp_line("0500000A:0D80", "00000000:0000", "0A", 17) +  // 10.0.0.5
                         tcp_line("0100007F:0D80", "0100007F:A001", "06", 0) +   // TIME_WAIT
                         "garbage line\n";
-  EXPECT_EQ(os::loopback_socket_inodes(listing, 3456, false), (std::set<uint64_t>{11, 12}));
-  EXPECT_EQ(os::loopback_socket_inodes(listing, 34567, false), (std::set<uint64_t>{14}));
+  EXPECT_EQ(os::port_sockets(listing, 3456, false),
+            (std::vector<os::PortSocket>{{11, true}, {12, false}, {15, true}}));
+  EXPECT_EQ(inodes_of(os::port_sockets(listing, 34567, false)), (std::set<uint64_t>{14}));
 }
 
-TEST(PortOwnersTest, Ipv6ListingCountsTheMappedLoopbackOnly) {
-  std::string listing = std::string(kTcpTitle) +
-                        tcp_line("0000000000000000FFFF00000100007F:0D80",
-                                 "00000000000000000000000000000000:0000", "0A", 21) +
-                        tcp_line("00000000000000000000000001000000:0D80",  // ::1
-                                 "00000000000000000000000000000000:0000", "0A", 22) +
-                        tcp_line("00000000000000000000000000000000:0D80",  // ::
-                                 "00000000000000000000000000000000:0000", "0A", 23);
-  EXPECT_EQ(os::loopback_socket_inodes(listing, 3456, true), (std::set<uint64_t>{21}));
+TEST(PortOwnersTest, Ipv6ListingCountsMappedLoopbackLoopbackAndWildcard) {
+  const std::string any = "00000000000000000000000000000000:0000";
+  std::string listing =
+      std::string(kTcpTitle) +
+      tcp_line("0000000000000000FFFF00000100007F:0D80", any, "0A", 21) +  // ::ffff:127.0.0.1
+      tcp_line("00000000000000000000000001000000:0D80", any, "0A", 22) +  // ::1
+      tcp_line("00000000000000000000000000000000:0D80", any, "0A", 23) +  // ::
+      tcp_line("0000000000000000FFFF00000200007F:0D80", any, "0A", 24) +  // ::ffff:127.0.0.2
+      tcp_line("B80D0120000000000000000001000000:0D80", any, "0A", 25) +  // 2001:db8::1
+      tcp_line("00000000000000000000000002000000:0D80", any, "0A", 26) +  // ::2
+      tcp_line("00000000000000000000000001000000:8707", any, "0A", 27) +  // [::1]:34567
+      tcp_line("00000000000000000000000001000000:A000",                   // a client
+               "00000000000000000000000001000000:0D80", "01", 28);
+  EXPECT_EQ(inodes_of(os::port_sockets(listing, 3456, true)), (std::set<uint64_t>{21, 22, 23}));
+}
+
+TEST(PortOwnersTest, OwnersAtOrBelowFourAreNeitherKilledNorReported) {
+  std::vector<pid_t> asked;
+  std::vector<uint32_t> reported;
+  os::kill_port_owners(
+      {0, 1, 2, 4, 5, 77}, [&asked](pid_t pid) { asked.push_back(pid); },
+      [&reported](uint32_t pid) { reported.push_back(pid); });
+  EXPECT_EQ(asked, (std::vector<pid_t>{5, 77}));
+  EXPECT_EQ(reported, (std::vector<uint32_t>{5, 77}));
 }
 
 // A forked child that owns a socket; killed with SIGKILL and collected when the test ends.
@@ -165,23 +188,146 @@ TEST(FreePortTest, NothingOnThePortKillsNothing) {
   EXPECT_TRUE(killed.empty());
 }
 
-TEST(FreePortTest, MappedIpv6ListenerIsFound) {
-  int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr), 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::listen(listener, 8);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  uint16_t port = ntohs(address.sin6_port);
+// A listening socket on `address` (IPv4 or IPv6 text) and an ephemeral port; -1 on failure.
+int listen_on(const std::string& address) {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    length = sizeof *v4;
+  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    length = sizeof *v6;
+  } else {
+    return -1;
+  }
+  int fd = ::socket(storage.ss_family, SOCK_STREAM, 0);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A client connected to the listener at `address` (a wildcard address means loopback).
+void connect_to(std::string address, uint16_t port) {
+  if (address == "0.0.0.0" || address == "::ffff:127.0.0.1") address = "127.0.0.1";
+  if (address == "::") address = "::1";
+  sockaddr_in6 v6{};
+  if (::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
+    int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&v6), sizeof v6);
+  } else {
+    connect_to_loopback(port);
+  }
+}
+
+uint16_t any_local_port(int fd) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+  return ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                             : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+}
+
+class ListenerAddressTest : public ::testing::TestWithParam<const char*> {};
+
+// A listener at each address that takes localhost's requests, or keeps the server from
+// binding 127.0.0.1, is killed; its client is not.
+TEST_P(ListenerAddressTest, ListenerIsKilledItsClientIsNot) {
+  int listener = listen_on(GetParam());
+  ASSERT_GE(listener, 0) << GetParam();
+  uint16_t port = any_local_port(listener);
   ForkedChild server([] {});
   ::close(listener);
+  ForkedChild client([port] { connect_to(GetParam(), port); });
 
   std::vector<uint32_t> killed;
   os::free_port(port, [&killed](uint32_t pid) { killed.push_back(pid); });
   EXPECT_EQ(killed, std::vector<uint32_t>{static_cast<uint32_t>(server.pid())});
   EXPECT_EQ(server.wait_status(), SIGKILL);
+  EXPECT_EQ(::kill(client.pid(), 0), 0) << "the client must stay alive";
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ListenerAddressTest,
+                         ::testing::Values("127.0.0.1", "0.0.0.0", "::ffff:127.0.0.1", "::1",
+                                           "::"));
+
+TEST(FreePortTest, ListenerOnAnotherLoopbackAddressIsLeftAlone) {
+  int listener = listen_on("127.0.0.2");
+  ASSERT_GE(listener, 0);
+  uint16_t port = any_local_port(listener);
+  ForkedChild other([] {});
+  ::close(listener);
+  std::vector<uint32_t> killed;
+  os::free_port(port, [&killed](uint32_t pid) { killed.push_back(pid); });
+  EXPECT_TRUE(killed.empty());
+  EXPECT_EQ(::kill(other.pid(), 0), 0);
+}
+
+// The watcher's view: listeners held by the server or its descendants are its own, others
+// are foreign; clients do not count.
+TEST(ForeignListenersTest, OnlyListenersOutsideTheServersTreeAreForeign) {
+  int listener = listen_on("::1");
+  ASSERT_GE(listener, 0);
+  uint16_t port = any_local_port(listener);
+  ForkedChild holder([] {});
+  ::close(listener);
+  ForkedChild client([port] { connect_to("::1", port); });
+  const uint32_t holder_pid = static_cast<uint32_t>(holder.pid());
+
+  EXPECT_TRUE(os::foreign_listeners(port, holder_pid).empty());
+  // The test process is the holder's parent: the holder is its descendant.
+  EXPECT_TRUE(os::foreign_listeners(port, static_cast<uint32_t>(::getpid())).empty());
+  os::ForeignListeners foreign = os::foreign_listeners(port, static_cast<uint32_t>(client.pid()));
+  EXPECT_EQ(foreign.pids, std::vector<uint32_t>{holder_pid});
+  EXPECT_EQ(foreign.unseen, 0u);
+  EXPECT_EQ(os::foreign_listeners(port, std::nullopt).pids, std::vector<uint32_t>{holder_pid});
+}
+
+TEST(ForeignListenersTest, NoListenerIsNothingForeign) {
+  int listener = listen_on("127.0.0.1");
+  uint16_t port = any_local_port(listener);
+  ::close(listener);
+  EXPECT_TRUE(os::foreign_listeners(port, std::nullopt).empty());
+}
+
+TEST(AddressReservationTest, NoOneElseCanListenAtIpv6LoopbackOrWildcard) {
+  int probe = listen_on("::1");
+  ASSERT_GE(probe, 0);
+  uint16_t port = any_local_port(probe);
+  ::close(probe);
+
+  auto reserved = os::AddressReservation::ipv6_loopback(port);
+  ASSERT_TRUE(reserved.has_value()) << reserved.error().description;
+  for (const char* address : {"::1", "::"}) {
+    int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    sockaddr_in6 at{};
+    at.sin6_family = AF_INET6;
+    at.sin6_port = htons(port);
+    ::inet_pton(AF_INET6, address, &at.sin6_addr);
+    EXPECT_NE(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << address;
+    ::close(fd);
+  }
+  // Not a listener: connections are refused, and 127.0.0.1 stays free for the server.
+  int v6 = ::socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 loopback{};
+  loopback.sin6_family = AF_INET6;
+  loopback.sin6_port = htons(port);
+  loopback.sin6_addr = in6addr_loopback;
+  EXPECT_NE(::connect(v6, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+  EXPECT_EQ(errno, ECONNREFUSED);
+  ::close(v6);
+  int server = listen_on_loopback(port);
+  EXPECT_GE(server, 0);
+  ::close(server);
 }
 
 }  // namespace

@@ -59,7 +59,11 @@ class WatcherTest : public ::testing::Test {
       navigations_.push_back(url.href());
       return accept_navigation;
     };
-    watch_server(settings, navigate, log_path_);
+    ListenerCheck listeners = [this] {
+      ++listener_checks_;
+      return foreign_;
+    };
+    watch_server(settings, navigate, listeners, log_path_);
   }
 
   std::vector<std::string> log_lines() const { return testing::read_lines(log_path_); }
@@ -69,6 +73,8 @@ class WatcherTest : public ::testing::Test {
   TempFolder folder_;
   std::filesystem::path log_path_;
   std::vector<std::string> navigations_;
+  os::ForeignListeners foreign_;  // what the listener check finds
+  int listener_checks_ = 0;
 };
 
 TEST_F(WatcherTest, ProbeIsTheFixedHttp10Request) {
@@ -85,6 +91,7 @@ TEST_F(WatcherTest, ServerUpAtOnceGivesThreeLinesAndNavigates) {
                                                    "server still up after 1s wait: true",
                                                    "navigate() result: true"}));
   EXPECT_EQ(navigations_, std::vector<std::string>{target_href()});
+  EXPECT_EQ(listener_checks_, 1);
   ASSERT_FALSE(peer.requests().empty());
   EXPECT_EQ(peer.requests()[0], probe_request("127.0.0.1", peer.port()));
 }
@@ -213,6 +220,49 @@ TEST_F(WatcherTest, RefusedNavigationIsLoggedAsFalse) {
   std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], "navigate() result: false");
+}
+
+struct ForeignCase {
+  const char* name;
+  os::ForeignListeners foreign;
+  std::string holders;
+};
+
+class ForeignListenerTest : public WatcherTest,
+                            public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignListenerTest, AnotherListenerOnThePortStopsTheNavigation) {
+  ScriptedPeer peer(answer_always("HTTP/1.1 200 OK\r\n\r\n"));
+  foreign_ = GetParam().foreign;
+  watch(settings_for(peer.port()));
+
+  const std::string port = std::to_string(peer.port());
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{
+                "HTTP test after 1 polls: HTTP/1.1 200 OK", "server still up after 1s wait: true",
+                "not navigating: port " + port +
+                    " is held by a process other than the server: " + GetParam().holders}));
+  // Away from the start page, whose own timer would go to the port.
+  EXPECT_EQ(navigations_, std::vector<std::string>{"about:blank"});
+  EXPECT_EQ(listener_checks_, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, ForeignListenerTest,
+    ::testing::Values(ForeignCase{"OneProcess", {{4242}, 0}, "pid 4242"},
+                      ForeignCase{"TwoProcesses", {{4242, 77}, 0}, "pid 4242, pid 77"},
+                      ForeignCase{"HiddenHolder", {{}, 1}, "a hidden process"},
+                      ForeignCase{"SeenAndHidden", {{4242}, 2}, "pid 4242, a hidden process"}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.name; });
+
+TEST_F(WatcherTest, ListenersAreCheckedOnlyOnceReady) {
+  ScriptedPeer peer(answer_always("http/1.1 200 OK\r\n\r\n"));
+  WatcherSettings settings = settings_for(peer.port());
+  settings.max_attempts = 2;
+  foreign_ = {{4242}, 0};
+  watch(settings);
+  EXPECT_EQ(listener_checks_, 0);
+  EXPECT_EQ(log_lines().back(), "port never became ready");
 }
 
 TEST_F(WatcherTest, DeletedLogFileDropsTheLines) {

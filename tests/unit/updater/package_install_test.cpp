@@ -43,7 +43,7 @@ class PackageInstallTest : public ::testing::Test {
                                     const std::string& signature) const {
     auto verified = updater.verify_package(std::move(bytes), signature, *Version::parse("2.1.0"));
     if (!verified) return fail(verified.error());
-    return updater.install(*verified, program_);
+    return updater.install(*verified, program_ / "solvaren");
   }
 
   TempDir dir_;
@@ -153,16 +153,92 @@ TEST_F(PackageInstallTest, SignedPackageWithAnEscapingEntryLeavesTheFolderUnchan
   EXPECT_EQ(updater_test::snapshot(program_), before);
 }
 
+InstalledProgram shipped_program(const std::filesystem::path& executable) {
+  return InstalledProgram{executable, {"nextjs-server"}};
+}
+
 TEST(PackageInstall, SharedSystemFoldersAndMissingFoldersAreRefused) {
   const std::string package = updater_test::TarBuilder().file("a", "b").gzip_tar();
   for (const char* folder : {"/", "/usr/bin", "/usr/local/bin"}) {
-    auto installed = install_package(package, folder);
+    auto installed = install_package(package, shipped_program(std::filesystem::path(folder) / "x"));
     ASSERT_FALSE(installed) << folder;
     EXPECT_NE(installed.error().find("shared system folder"), std::string::npos)
         << installed.error();
   }
-  EXPECT_FALSE(install_package(package, "/nonexistent/oriel-update-test"));
+  EXPECT_FALSE(install_package(package, shipped_program("/nonexistent/oriel-update-test/x")));
 }
+
+// Folders that hold the program but are not laid out as it is shipped.
+struct ForeignLayout {
+  const char* name;
+  void (*make)(const std::filesystem::path& folder, const std::filesystem::path& elsewhere);
+  const char* fault;
+};
+
+class PackageInstallForeignLayout : public PackageInstallTest,
+                                    public ::testing::WithParamInterface<ForeignLayout> {};
+
+TEST_P(PackageInstallForeignLayout, IsRefusedAndLeftByteIdentical) {
+  const std::filesystem::path folder = dir_ / "bin";
+  const std::filesystem::path elsewhere = dir_ / "elsewhere";
+  std::filesystem::create_directories(folder);
+  updater_test::write_file(elsewhere / "nextjs-server" / "server.js", "a server elsewhere");
+  updater_test::write_file(elsewhere / "solvaren", "the program elsewhere");
+  GetParam().make(folder, elsewhere);
+  const std::string signature = key_.sign(dir_ / "package.tar.gz");
+  const auto before = updater_test::snapshot(folder);
+  const auto names_before = updater_test::folder_names(dir_.path());
+
+  auto verified = updater_for(key_).verify_package(package_, signature, *Version::parse("2.1.0"));
+  ASSERT_TRUE(verified) << verified.error();
+  auto installed = updater_for(key_).install(*verified, folder / "solvaren");
+  ASSERT_FALSE(installed);
+  EXPECT_NE(installed.error().find("not laid out as the program is shipped (" +
+                                   std::string(GetParam().fault) + ")"),
+            std::string::npos)
+      << installed.error();
+  EXPECT_EQ(updater_test::snapshot(folder), before);
+  EXPECT_EQ(updater_test::folder_names(dir_.path()), names_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageInstallForeignLayout,
+    ::testing::Values(
+        ForeignLayout{"AloneAmongOtherPrograms",
+                      [](const std::filesystem::path& folder, const std::filesystem::path&) {
+                        updater_test::write_file(folder / "solvaren", "old program");
+                        updater_test::write_file(folder / "other-tool", "another program");
+                        updater_test::write_file(folder / "share" / "notes.txt", "notes");
+                      },
+                      "the folder nextjs-server is not beside the program"},
+        ForeignLayout{"ServerFolderIsAFile",
+                      [](const std::filesystem::path& folder, const std::filesystem::path&) {
+                        updater_test::write_file(folder / "solvaren", "old program");
+                        updater_test::write_file(folder / "nextjs-server", "a file");
+                      },
+                      "the folder nextjs-server is not beside the program"},
+        ForeignLayout{
+            "ServerFolderIsALink",
+            [](const std::filesystem::path& folder, const std::filesystem::path& elsewhere) {
+              updater_test::write_file(folder / "solvaren", "old program");
+              std::filesystem::create_directory_symlink(elsewhere / "nextjs-server",
+                                                        folder / "nextjs-server");
+            },
+            "the folder nextjs-server is not beside the program"},
+        ForeignLayout{
+            "ProgramIsALink",
+            [](const std::filesystem::path& folder, const std::filesystem::path& elsewhere) {
+              std::filesystem::create_symlink(elsewhere / "solvaren", folder / "solvaren");
+              std::filesystem::create_directory(folder / "nextjs-server");
+            },
+            "the program solvaren is not there"},
+        ForeignLayout{"ProgramIsMissing",
+                      [](const std::filesystem::path& folder, const std::filesystem::path&) {
+                        updater_test::write_file(folder / "other-tool", "another program");
+                        std::filesystem::create_directory(folder / "nextjs-server");
+                      },
+                      "the program solvaren is not there"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageInstallTest, TheFolderKeepsItsPermissions) {
   std::filesystem::permissions(program_, std::filesystem::perms(0751));

@@ -1,10 +1,11 @@
-// The port check: kills the processes that hold a socket bound to exactly 127.0.0.1:<port>
-// (a leftover server, with its accepted connections). Clients connected to that port and
-// owners of other ports are left alone.
+// The port check: kills the processes that hold a socket on the server's port at an address
+// that would take the window's requests or keep the server from binding (a leftover server
+// with its accepted connections, or a squatter). Clients connected to that port and owners of
+// other ports are left alone.
 #include <signal.h>
 #include <unistd.h>
-#include "lib/os/linux/pidfd.h"
 
+#include "lib/os/linux/pidfd.h"
 #include "lib/os/linux/port_owners.h"
 #include "lib/os/os.h"
 
@@ -17,7 +18,7 @@ namespace {
 void kill_owner(pid_t pid, const std::set<uint64_t>& inodes) {
   int pidfd = open_pidfd(pid);
   if (pidfd < 0) return;
-  if (process_holds_socket(pid, inodes)) send_signal_through_pidfd(pidfd, SIGKILL);
+  if (!sockets_held(pid, inodes).empty()) send_signal_through_pidfd(pidfd, SIGKILL);
   ::close(pidfd);
 }
 
@@ -25,10 +26,8 @@ void kill_owner(pid_t pid, const std::set<uint64_t>& inodes) {
 
 void free_port(uint16_t port, const std::function<void(uint32_t pid)>& killed) {
   PortOwners owners = find_port_owners(port);
-  for (pid_t pid : owners.pids) {
-    kill_owner(pid, owners.inodes);
-    killed(static_cast<uint32_t>(pid));
-  }
+  kill_port_owners(
+      owners.pids, [&owners](pid_t pid) { kill_owner(pid, owners.inodes); }, killed);
 }
 
 // Linux needs no loopback exemption for the browser view.

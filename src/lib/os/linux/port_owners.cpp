@@ -6,54 +6,79 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include "oriel/process_table.h"
 
 namespace solvaren::os {
 
 namespace {
 
-// 127.0.0.1 as the kernel prints it: each 32-bit word of the address in host byte order.
-uint32_t loopback_word() {
-  return htonl(INADDR_LOOPBACK);
-}
+constexpr std::string_view kListenState = "0A";
 
 bool parse_hex(std::string_view text, uint32_t& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// "0100007F:0D80" (tcp) or "0000000000000000FFFF00000100007F:0D80" (tcp6).
-bool is_loopback_endpoint(std::string_view endpoint, uint16_t port, bool ipv6) {
-  size_t colon = endpoint.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string_view address = endpoint.substr(0, colon);
-  uint32_t parsed_port = 0;
-  if (!parse_hex(endpoint.substr(colon + 1), parsed_port) || parsed_port != port) return false;
+// The kernel prints an address as its 32-bit words, each in host byte order.
+using Ipv4Words = std::array<uint32_t, 1>;
+using Ipv6Words = std::array<uint32_t, 4>;
 
-  if (!ipv6) {
-    uint32_t word = 0;
-    return address.size() == 8 && parse_hex(address, word) && word == loopback_word();
-  }
-  // ::ffff:127.0.0.1 as four words: 0, 0, 0x0000ffff in network order, 127.0.0.1.
-  const uint32_t expected[4] = {0, 0, htonl(0x0000ffffu), loopback_word()};
-  if (address.size() != 32) return false;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t word = 0;
-    if (!parse_hex(address.substr(static_cast<size_t>(i) * 8, 8), word) || word != expected[i]) {
-      return false;
-    }
+constexpr uint32_t kLoopback = INADDR_LOOPBACK;  // 127.0.0.1
+
+const std::array<Ipv4Words, 2>& ipv4_addresses() {
+  static const std::array<Ipv4Words, 2> addresses = {{
+      {htonl(kLoopback)},  // 127.0.0.1
+      {0},                 // 0.0.0.0
+  }};
+  return addresses;
+}
+
+const std::array<Ipv6Words, 3>& ipv6_addresses() {
+  static const std::array<Ipv6Words, 3> addresses = {{
+      {0, 0, htonl(0x0000ffffu), htonl(kLoopback)},  // ::ffff:127.0.0.1
+      {0, 0, 0, htonl(1)},                           // ::1
+      {0, 0, 0, 0},                                  // ::
+  }};
+  return addresses;
+}
+
+template <size_t N>
+bool words_of(std::string_view hex, std::array<uint32_t, N>& words) {
+  if (hex.size() != N * 8) return false;
+  for (size_t i = 0; i < N; ++i) {
+    if (!parse_hex(hex.substr(i * 8, 8), words[i])) return false;
   }
   return true;
 }
 
-std::string read_whole_file(const char* path) {
+template <size_t N, size_t M>
+bool is_one_of(std::string_view hex, const std::array<std::array<uint32_t, N>, M>& addresses) {
+  std::array<uint32_t, N> words{};
+  return words_of(hex, words) &&
+         std::find(addresses.begin(), addresses.end(), words) != addresses.end();
+}
+
+// "0100007F:0D80" (tcp) or "00000000000000000000000001000000:0D80" (tcp6).
+bool is_port_endpoint(std::string_view endpoint, uint16_t port, bool ipv6) {
+  size_t colon = endpoint.find(':');
+  if (colon == std::string_view::npos) return false;
+  uint32_t parsed_port = 0;
+  if (!parse_hex(endpoint.substr(colon + 1), parsed_port) || parsed_port != port) return false;
+  std::string_view address = endpoint.substr(0, colon);
+  return ipv6 ? is_one_of(address, ipv6_addresses()) : is_one_of(address, ipv4_addresses());
+}
+
+std::string read_whole_file(const std::string& path) {
   std::string text;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return text;
   char buffer[16384];
   for (;;) {
@@ -83,10 +108,42 @@ uint64_t socket_inode(std::string_view target) {
   return error == std::errc() && end == digits.data() + digits.size() ? inode : 0;
 }
 
+std::vector<PortSocket> read_port_sockets(uint16_t port) {
+  std::vector<PortSocket> sockets = port_sockets(read_whole_file("/proc/net/tcp"), port, false);
+  std::vector<PortSocket> ipv6 = port_sockets(read_whole_file("/proc/net/tcp6"), port, true);
+  sockets.insert(sockets.end(), ipv6.begin(), ipv6.end());
+  return sockets;
+}
+
+// Calls `visit` with the id of every process in /proc.
+template <class Visit>
+void for_each_process(Visit visit) {
+  Dir proc(::opendir("/proc"));
+  if (!proc) return;
+  while (dirent* entry = ::readdir(proc.get())) {
+    pid_t pid = 0;
+    std::string_view name = entry->d_name;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
+    visit(pid);
+  }
+}
+
+// Whether `pid` is `root` or one of its descendants, by the parents' chain.
+bool in_tree_of(pid_t pid, pid_t root, const std::map<pid_t, pid_t>& parents) {
+  for (int depth = 0; depth < 4096 && pid > 0; ++depth) {
+    if (pid == root) return true;
+    auto parent = parents.find(pid);
+    if (parent == parents.end()) return false;
+    pid = parent->second;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::set<uint64_t> loopback_socket_inodes(std::string_view listing, uint16_t port, bool ipv6) {
-  std::set<uint64_t> inodes;
+std::vector<PortSocket> port_sockets(std::string_view listing, uint16_t port, bool ipv6) {
+  std::vector<PortSocket> sockets;
   std::istringstream lines{std::string(listing)};
   std::string line;
   std::getline(lines, line);  // column titles
@@ -99,16 +156,18 @@ std::set<uint64_t> loopback_socket_inodes(std::string_view listing, uint16_t por
           timeout >> inode)) {
       continue;
     }
-    // Sockets in TIME_WAIT and unaccepted connections have no owner (inode 0).
-    if (inode != 0 && is_loopback_endpoint(local, port, ipv6)) inodes.insert(inode);
+    if (inode != 0 && is_port_endpoint(local, port, ipv6)) {
+      sockets.push_back(PortSocket{inode, state == kListenState});
+    }
   }
-  return inodes;
+  return sockets;
 }
 
-bool process_holds_socket(pid_t pid, const std::set<uint64_t>& inodes) {
+std::set<uint64_t> sockets_held(pid_t pid, const std::set<uint64_t>& inodes) {
+  std::set<uint64_t> held;
   std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
   Dir dir(::opendir(fd_dir.c_str()));
-  if (!dir) return false;
+  if (!dir) return held;
   int dir_fd = ::dirfd(dir.get());
   char target[64];
   while (dirent* entry = ::readdir(dir.get())) {
@@ -116,29 +175,57 @@ bool process_holds_socket(pid_t pid, const std::set<uint64_t>& inodes) {
     ssize_t length = ::readlinkat(dir_fd, entry->d_name, target, sizeof target);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof target) continue;
     uint64_t inode = socket_inode(std::string_view(target, static_cast<size_t>(length)));
-    if (inode != 0 && inodes.contains(inode)) return true;
+    if (inode != 0 && inodes.contains(inode)) held.insert(inode);
   }
-  return false;
+  return held;
 }
 
 PortOwners find_port_owners(uint16_t port) {
   PortOwners owners;
-  std::set<uint64_t>& inodes = owners.inodes;
-  inodes = loopback_socket_inodes(read_whole_file("/proc/net/tcp"), port, false);
-  inodes.merge(loopback_socket_inodes(read_whole_file("/proc/net/tcp6"), port, true));
-  if (inodes.empty()) return owners;
-
-  Dir proc(::opendir("/proc"));
-  if (!proc) return owners;
-  while (dirent* entry = ::readdir(proc.get())) {
-    pid_t pid = 0;
-    std::string_view name = entry->d_name;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
-    if (process_holds_socket(pid, inodes)) owners.pids.push_back(pid);
-  }
+  for (const PortSocket& socket : read_port_sockets(port)) owners.inodes.insert(socket.inode);
+  if (owners.inodes.empty()) return owners;
+  for_each_process([&owners](pid_t pid) {
+    if (!sockets_held(pid, owners.inodes).empty()) owners.pids.push_back(pid);
+  });
   std::sort(owners.pids.begin(), owners.pids.end());
   return owners;
+}
+
+void kill_port_owners(const std::vector<pid_t>& pids, const std::function<void(pid_t)>& kill,
+                      const std::function<void(uint32_t pid)>& killed) {
+  for (pid_t pid : pids) {
+    if (pid < static_cast<pid_t>(kLowestKillablePid)) continue;
+    kill(pid);
+    killed(static_cast<uint32_t>(pid));
+  }
+}
+
+ForeignListeners foreign_listeners(uint16_t port, std::optional<uint32_t> server) {
+  ForeignListeners foreign;
+  std::set<uint64_t> listeners;
+  for (const PortSocket& socket : read_port_sockets(port)) {
+    if (socket.listening) listeners.insert(socket.inode);
+  }
+  if (listeners.empty()) return foreign;
+
+  std::map<pid_t, std::set<uint64_t>> holders;
+  for_each_process([&](pid_t pid) {
+    std::set<uint64_t> held = sockets_held(pid, listeners);
+    if (!held.empty()) holders[pid] = std::move(held);
+  });
+  const std::map<pid_t, pid_t> parents = oriel::process_parents();
+
+  std::set<uint64_t> seen;
+  for (const auto& [pid, held] : holders) {
+    seen.insert(held.begin(), held.end());
+    if (!server || !in_tree_of(pid, static_cast<pid_t>(*server), parents)) {
+      foreign.pids.push_back(static_cast<uint32_t>(pid));
+    }
+  }
+  for (uint64_t inode : listeners) {
+    if (!seen.contains(inode)) ++foreign.unseen;
+  }
+  return foreign;
 }
 
 }  // namespace solvaren::os

@@ -1,29 +1,46 @@
-// Which processes own a TCP socket bound locally to exactly 127.0.0.1:<port>.
+// Which processes own a TCP socket on the server's port at an address that matters to us:
+// 127.0.0.1 and 0.0.0.0 (tcp), ::ffff:127.0.0.1, ::1 and :: (tcp6). A listener at any of
+// them takes the window's requests to localhost:<port> or keeps the server from binding
+// 127.0.0.1:<port>.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "lib/os/os.h"
+
 namespace solvaren::os {
 
-// The socket inodes in one /proc/net/tcp or /proc/net/tcp6 listing whose local address is
-// 127.0.0.1:<port> (in tcp6 as the IPv4-mapped ::ffff:127.0.0.1), in any state.
-std::set<uint64_t> loopback_socket_inodes(std::string_view listing, uint16_t port, bool ipv6);
+struct PortSocket {
+  uint64_t inode = 0;
+  bool listening = false;
+  friend bool operator==(const PortSocket&, const PortSocket&) = default;
+};
 
-// True when the process holds a descriptor on one of `inodes` (read from /proc/<pid>/fd).
-bool process_holds_socket(pid_t pid, const std::set<uint64_t>& inodes);
+// The sockets of one /proc/net/tcp (or, with `ipv6`, /proc/net/tcp6) listing whose local
+// address is one of those above with port <port>, in any state. Sockets without an owner
+// (inode 0: TIME_WAIT, unaccepted connections) are left out.
+std::vector<PortSocket> port_sockets(std::string_view listing, uint16_t port, bool ipv6);
 
-// The sockets bound to 127.0.0.1:<port> and the processes that hold one of them, each
-// process once, in ascending order. Processes whose descriptors we may not read (other
-// users') are not seen.
+// The socket inodes of `inodes` that the process holds a descriptor on (from /proc/<pid>/fd).
+std::set<uint64_t> sockets_held(pid_t pid, const std::set<uint64_t>& inodes);
+
+// The sockets on the port and the processes that hold one of them, each process once, in
+// ascending order. Processes whose descriptors we may not read (other users') are not seen.
 struct PortOwners {
   std::set<uint64_t> inodes;
   std::vector<pid_t> pids;
 };
 PortOwners find_port_owners(uint16_t port);
+
+// Kills each owner with an id of kLowestKillablePid or more through `kill`, and reports it
+// to `killed` right after; lower ids are neither killed nor reported.
+void kill_port_owners(const std::vector<pid_t>& pids, const std::function<void(pid_t)>& kill,
+                      const std::function<void(uint32_t pid)>& killed);
 
 }  // namespace solvaren::os

@@ -1,4 +1,5 @@
-// TCP connections over IPv4: connect with a time-out, write, read with a time-out.
+// TCP connections over IPv4 (connect with a time-out, write, read with a time-out), and the
+// reservation of the IPv6 loopback address.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,21 +15,9 @@
 
 namespace solvaren::os {
 
-TcpStream::TcpStream(TcpStream&& other) noexcept : socket_(other.socket_) {
-  other.socket_ = -1;
-}
-
-TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
-  if (this != &other) {
-    if (socket_ >= 0) ::close(socket_);
-    socket_ = other.socket_;
-    other.socket_ = -1;
-  }
-  return *this;
-}
-
-TcpStream::~TcpStream() {
-  if (socket_ >= 0) ::close(socket_);
+void Socket::reset(Native native) {
+  if (native_ >= 0) ::close(native_);
+  native_ = native;
 }
 
 namespace {
@@ -66,23 +55,24 @@ Result<TcpStream> TcpStream::connect(const std::string& ipv4, uint16_t port,
   }
 
   TcpStream stream;
-  stream.socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (stream.socket_ < 0) return oriel::fail(last_os_error());
+  stream.socket_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const int fd = stream.socket_.get();
+  if (fd < 0) return oriel::fail(last_os_error());
 
-  if (::connect(stream.socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS) return oriel::fail(last_os_error());
-    int error = finish_connect(stream.socket_, timeout);
+    int error = finish_connect(fd, timeout);
     if (error != 0) return oriel::fail(os_error_from_errno(error));
   }
   // Back to blocking mode: reads and writes wait, bounded by the read time-out.
-  int flags = ::fcntl(stream.socket_, F_GETFL);
-  ::fcntl(stream.socket_, F_SETFL, flags & ~O_NONBLOCK);
+  int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return stream;
 }
 
 Result<void> TcpStream::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t sent = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
       return oriel::fail(last_os_error());
@@ -96,7 +86,7 @@ Result<void> TcpStream::set_read_timeout(std::chrono::milliseconds timeout) {
   timeval value{};
   value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  if (::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) {
+  if (::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) {
     return oriel::fail(last_os_error());
   }
   return {};
@@ -104,10 +94,30 @@ Result<void> TcpStream::set_read_timeout(std::chrono::milliseconds timeout) {
 
 Result<size_t> TcpStream::read(std::span<char> buffer) {
   for (;;) {
-    ssize_t count = ::recv(socket_, buffer.data(), buffer.size(), 0);
+    ssize_t count = ::recv(socket_.get(), buffer.data(), buffer.size(), 0);
     if (count >= 0) return static_cast<size_t>(count);
     if (errno != EINTR) return oriel::fail(last_os_error());
   }
+}
+
+Result<AddressReservation> AddressReservation::ipv6_loopback(uint16_t port) {
+  AddressReservation reservation;
+  reservation.socket_.reset(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int fd = reservation.socket_.get();
+  if (fd < 0) return oriel::fail(last_os_error());
+  // Neither SO_REUSEADDR nor SO_REUSEPORT: no other socket may share the address.
+  int one = 1;
+  if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) != 0) {
+    return oriel::fail(last_os_error());
+  }
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  address.sin6_port = htons(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return oriel::fail(last_os_error());
+  }
+  return reservation;
 }
 
 }  // namespace solvaren::os

@@ -7,8 +7,7 @@
 namespace solvaren::os {
 
 void free_port(uint16_t port, const std::function<void(uint32_t pid)>& killed) {
-  const std::string pipeline = "netstat -ano | findstr 127.0.0.1:" + std::to_string(port);
-  auto listing = run_and_capture("cmd", {"/c", pipeline});
+  auto listing = run_and_capture("cmd", {"/c", port_check_pipeline(port)});
   if (!listing) return;
   for (const uint32_t pid : leftover_pids(*listing, port)) {
     StartSpec kill;

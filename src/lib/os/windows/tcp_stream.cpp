@@ -1,9 +1,9 @@
-// TCP connections on Windows Sockets, for the readiness probe.
+// TCP connections on Windows Sockets, for the readiness probe, and the reservation of the
+// IPv6 loopback address.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <climits>
-#include <utility>
 
 #include "lib/os/os.h"
 #include "lib/os/windows/system_error.h"
@@ -29,10 +29,6 @@ bool winsock_ready() {
 
 OsError socket_error() {
   return windows::system_error(static_cast<uint32_t>(WSAGetLastError()));
-}
-
-void close_socket(uintptr_t socket) {
-  if (socket != INVALID_SOCKET) closesocket(static_cast<SOCKET>(socket));
 }
 
 bool set_blocking(SOCKET socket, bool blocking) {
@@ -64,19 +60,9 @@ int finish_connect(SOCKET socket, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-TcpStream::TcpStream(TcpStream&& other) noexcept
-    : socket_(std::exchange(other.socket_, INVALID_SOCKET)) {}
-
-TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
-  if (this != &other) {
-    close_socket(socket_);
-    socket_ = std::exchange(other.socket_, INVALID_SOCKET);
-  }
-  return *this;
-}
-
-TcpStream::~TcpStream() {
-  close_socket(socket_);
+void Socket::reset(Native native) {
+  if (native_ != kNone) closesocket(static_cast<SOCKET>(native_));
+  native_ = native;
 }
 
 Result<TcpStream> TcpStream::connect(const std::string& ipv4, uint16_t port,
@@ -93,7 +79,7 @@ Result<TcpStream> TcpStream::connect(const std::string& ipv4, uint16_t port,
   const SOCKET socket = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                    WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (socket == INVALID_SOCKET) return oriel::fail(socket_error());
-  stream.socket_ = socket;
+  stream.socket_.reset(socket);
   if (!set_blocking(socket, false)) return oriel::fail(socket_error());
   if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     const int error = WSAGetLastError();
@@ -109,7 +95,7 @@ Result<TcpStream> TcpStream::connect(const std::string& ipv4, uint16_t port,
 Result<void> TcpStream::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     const int chunk = bytes.size() > INT_MAX ? INT_MAX : static_cast<int>(bytes.size());
-    const int sent = send(static_cast<SOCKET>(socket_), bytes.data(), chunk, 0);
+    const int sent = send(static_cast<SOCKET>(socket_.get()), bytes.data(), chunk, 0);
     if (sent == SOCKET_ERROR) return oriel::fail(socket_error());
     bytes.remove_prefix(static_cast<size_t>(sent));
   }
@@ -118,7 +104,7 @@ Result<void> TcpStream::write_all(std::string_view bytes) {
 
 Result<void> TcpStream::set_read_timeout(std::chrono::milliseconds timeout) {
   const DWORD millis = static_cast<DWORD>(timeout.count());
-  if (setsockopt(static_cast<SOCKET>(socket_), SOL_SOCKET, SO_RCVTIMEO,
+  if (setsockopt(static_cast<SOCKET>(socket_.get()), SOL_SOCKET, SO_RCVTIMEO,
                  reinterpret_cast<const char*>(&millis), sizeof(millis)) != 0) {
     return oriel::fail(socket_error());
   }
@@ -127,9 +113,34 @@ Result<void> TcpStream::set_read_timeout(std::chrono::milliseconds timeout) {
 
 Result<size_t> TcpStream::read(std::span<char> buffer) {
   const int size = buffer.size() > INT_MAX ? INT_MAX : static_cast<int>(buffer.size());
-  const int got = recv(static_cast<SOCKET>(socket_), buffer.data(), size, 0);
+  const int got = recv(static_cast<SOCKET>(socket_.get()), buffer.data(), size, 0);
   if (got == SOCKET_ERROR) return oriel::fail(socket_error());
   return static_cast<size_t>(got);
+}
+
+Result<AddressReservation> AddressReservation::ipv6_loopback(uint16_t port) {
+  if (!winsock_ready()) return oriel::fail(socket_error());
+  AddressReservation reservation;
+  const SOCKET socket = WSASocketW(AF_INET6, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (socket == INVALID_SOCKET) return oriel::fail(socket_error());
+  reservation.socket_.reset(socket);
+  // Exclusive: no other socket may bind the address, nor the wildcard address on the port.
+  const DWORD on = 1;
+  if (setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                 sizeof(on)) != 0 ||
+      setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on),
+                 sizeof(on)) != 0) {
+    return oriel::fail(socket_error());
+  }
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  address.sin6_port = htons(port);
+  if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return oriel::fail(socket_error());
+  }
+  return reservation;
 }
 
 }  // namespace solvaren::os
