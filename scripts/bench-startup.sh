@@ -132,8 +132,10 @@ echo
 echo "median of $runs runs        time to start page   memory (RSS incl. WebKit processes)"
 printf 'bare GTK + WebKitGTK    %7d ms           %7d MiB\n' "$b_ms" "$((b_kib / 1024))"
 printf 'solvaren                %7d ms           %7d MiB\n' "$p_ms" "$((p_kib / 1024))"
+# The program's set-up hook pauses its main thread for 500 ms before the server starts.
 awk -v p="$p_ms" -v b="$b_ms" -v pk="$p_kib" -v bk="$b_kib" 'BEGIN {
-  printf "solvaren / bare         %7.1f %%           %7.1f %%\n", 100 * p / b, 100 * pk / bk }'
+  printf "solvaren / bare         %7.1f %%           %7.1f %%\n", 100 * p / b, 100 * pk / bk
+  printf "solvaren / (bare + 500 ms pause) %5.1f %%\n", 100 * p / (b + 500) }'
 
 ((timeline)) || exit 0
 
