@@ -8,20 +8,35 @@
 # The program runs from a copy without the server folder beside it, so it stays on the start
 # page. It frees port 127.0.0.1:3456 at start: do not run this beside a server you need.
 #
-#   scripts/bench-startup.sh [build-dir] [runs]     (default: build, 5 runs)
+#   scripts/bench-startup.sh [--timeline] [build-dir] [runs]     (default: build, 5 runs)
+#
+# --timeline also shows where the time goes: each run is watched by a preloaded library
+# (tests/bench/startup_timeline) that notes when the toolkit is ready, the window and the
+# browser view are created, the engine's processes are launched, the set-up hook starts and
+# pauses, the first page is committed and drawn; the table gives each step's median over the
+# runs in ms since the process was started, beside the bare program's.
 set -euo pipefail
 
+timeline=0
+if [ "${1:-}" = "--timeline" ]; then
+  timeline=1
+  shift
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 runs="${2:-5}"
 program="$build/src/solvaren"
 bare="$build/tests/bench/bare_webview/bare_webview"
 probe="$build/tests/bench/startup_probe/startup_probe"
+watcher="$build/tests/bench/startup_timeline/libstartup_timeline.so"
 page="$root/config/pages/index.html"
 
-for file in "$program" "$bare" "$probe"; do
-  [ -x "$file" ] || {
-    echo "missing $file (build the targets solvaren, bare_webview and startup_probe)" >&2
+needed=("$program" "$bare" "$probe")
+((timeline)) && needed+=("$watcher")
+for file in "${needed[@]}"; do
+  [ -f "$file" ] || {
+    echo "missing $file (build the targets solvaren, bare_webview, startup_probe and" \
+      "startup_timeline)" >&2
     exit 1
   }
 done
@@ -29,7 +44,9 @@ done
 # One X server for every run; the 1280x800 window is centred on a 1920x1080 screen.
 if [ -z "${BENCH_STARTUP_IN_X:-}" ]; then
   export BENCH_STARTUP_IN_X=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build" "$runs"
+  options=()
+  ((timeline)) && options+=(--timeline)
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "${options[@]}" "$build" "$runs"
 fi
 
 # A pixel of the window's upper part, away from the spinner and the text.
@@ -65,11 +82,15 @@ stop_tree() {
   kill -KILL $pids 2>/dev/null || true
 }
 
-# Starts a program in its own temporary folder; prints "<ms to the start page> <KiB>".
+# Starts a program in its own temporary folder; prints "<ms to the start page> <KiB>". With
+# --timeline, the steps of the run go to the file named by $1 ("<ms> <step>" lines).
 measure() {
-  local tmp pid ms kib
+  local steps="$1" tmp pid ms kib
+  shift
   tmp="$(mktemp -d)"
-  read -r pid ms < <(TMPDIR="$tmp" SOLVAREN_REPORT_LOAD=1 \
+  local watch=()
+  ((timeline)) && watch=(LD_PRELOAD="$watcher" STARTUP_TIMELINE_OUT="$steps")
+  read -r pid ms < <(env TMPDIR="$tmp" SOLVAREN_REPORT_LOAD=1 "${watch[@]}" \
     "$probe" "$probe_x" "$probe_y" 0f172a 30000 -- "$@" 2>"$tmp/stderr")
   if ! [[ "$ms" =~ ^[0-9]+$ ]]; then
     echo "$1: no start page ($ms):" >&2
@@ -81,22 +102,24 @@ measure() {
   kib="$(tree_rss_kib "$pid")"
   stop_tree "$pid"
   rm -rf "$tmp"
+  ((timeline)) && echo "$ms first paint on the screen" >>"$steps"
   sleep 1  # the screen goes back to black before the next run
   echo "$ms $kib"
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-app_dir="$(mktemp -d)"
-trap 'rm -rf "$app_dir"' EXIT
-cp "$program" "$app_dir/solvaren"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/app" "$work/steps"
+cp "$program" "$work/app/solvaren"
 
 program_ms=() program_kib=() bare_ms=() bare_kib=()
 for ((i = 1; i <= runs; i++)); do
-  read -r ms kib < <(measure "$bare" "$page")
+  read -r ms kib < <(measure "$work/steps/bare.$i" "$bare" "$page")
   bare_ms+=("$ms") bare_kib+=("$kib")
   echo "run $i: bare      ${ms} ms  $((kib / 1024)) MiB"
-  read -r ms kib < <(measure "$app_dir/solvaren")
+  read -r ms kib < <(measure "$work/steps/solvaren.$i" "$work/app/solvaren")
   program_ms+=("$ms") program_kib+=("$kib")
   echo "run $i: solvaren  ${ms} ms  $((kib / 1024)) MiB"
 done
@@ -109,5 +132,52 @@ echo
 echo "median of $runs runs        time to start page   memory (RSS incl. WebKit processes)"
 printf 'bare GTK + WebKitGTK    %7d ms           %7d MiB\n' "$b_ms" "$((b_kib / 1024))"
 printf 'solvaren                %7d ms           %7d MiB\n' "$p_ms" "$((p_kib / 1024))"
+# The program's set-up hook pauses its main thread for 500 ms before the server starts.
 awk -v p="$p_ms" -v b="$b_ms" -v pk="$p_kib" -v bk="$b_kib" 'BEGIN {
-  printf "solvaren / bare         %7.1f %%           %7.1f %%\n", 100 * p / b, 100 * pk / bk }'
+  printf "solvaren / bare         %7.1f %%           %7.1f %%\n", 100 * p / b, 100 * pk / bk
+  printf "solvaren / (bare + 500 ms pause) %5.1f %%\n", 100 * p / (b + 500) }'
+
+((timeline)) || exit 0
+
+# Each step's median over the runs that reached it. A step's name ends before " (" (the
+# committed address). The main loop's stalls (over 60 ms without turning) are summed up as
+# the longest one of each run and their total.
+summarise() {
+  awk '
+    / main loop blocked / {
+      duration = $5; from = $8; sub(/\)$/, "", from)
+      if (duration > longest[FILENAME]) { longest[FILENAME] = duration; since[FILENAME] = from }
+      stalled[FILENAME] += duration
+      next
+    }
+    {
+      step = $0; sub(/^[0-9]+ /, "", step); sub(/ \(.*$/, "", step)
+      if (!((FILENAME, step) in seen)) { seen[FILENAME, step] = 1; print step "\t" $1 }
+    }
+    END {
+      for (run in longest) {
+        print "longest main-loop stall: starts\t" since[run]
+        print "longest main-loop stall: lasts (ms)\t" longest[run]
+        print "main-loop stalls in all (ms)\t" stalled[run]
+      }
+    }' "$@" |
+    sort -t $'\t' -k1,1 -k2,2n |
+    awk -F '\t' '
+      function flush() { if (step != "") print step "\t" v[int((n + 1) / 2)] "\t" n }
+      $1 != step { flush(); step = $1; n = 0 }
+      { v[++n] = $2 }
+      END { flush() }'
+}
+
+summarise "$work"/steps/bare.* >"$work/bare.tsv"
+summarise "$work"/steps/solvaren.* >"$work/solvaren.tsv"
+echo
+echo "start-up timeline: median ms since the process was started (runs that reached the step)"
+printf '%-46s %12s %12s\n' "" "bare" "solvaren"
+LC_ALL=C join -t $'\t' -a 1 -a 2 -e - -o 0,1.2,1.3,2.2,2.3 \
+  <(LC_ALL=C sort -t $'\t' -k1,1 "$work/bare.tsv") <(LC_ALL=C sort -t $'\t' -k1,1 "$work/solvaren.tsv") |
+  awk -F '\t' -v runs="$runs" '
+    function cell(ms, n) { return ms == "-" ? "-" : (n == runs ? ms : ms " (" n ")") }
+    { key = $4 == "-" ? $2 : $4; if ($1 ~ /main-loop stall/) key = 1e9 + NR
+      printf "%s\t%-46s %12s %12s\n", key, $1, cell($2, $3), cell($4, $5) }' |
+  sort -t $'\t' -k1,1n | cut -f 2-

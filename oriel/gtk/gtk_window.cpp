@@ -120,7 +120,7 @@ void GtkShellWindow::build_widgets(const detail::WindowSpec& spec, WebKitWebCont
     gtk_widget_set_size_request(view_.get(), static_cast<int>(std::lround(config.width)),
                                 static_cast<int>(std::lround(config.height)));
   }
-  gtk_container_add(GTK_CONTAINER(window_.get()), view_.get());
+  place_view(GTK_WINDOW(window_.get()), view_.get());
 }
 
 void GtkShellWindow::connect_signals() {
@@ -226,6 +226,10 @@ void GtkShellWindow::on_destroy() {
 }
 
 void GtkShellWindow::on_load_changed(WebKitLoadEvent event) {
+  // The view goes on the screen with its first page (or once that page has failed). Until
+  // then its web process is still starting, and while the set-up hook holds the main thread
+  // a drawing that waited for that process would only time out.
+  if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) reveal_view(view_.get());
   if (event == WEBKIT_LOAD_STARTED) provisional_ = true;
   if (event == WEBKIT_LOAD_COMMITTED) {
     provisional_ = false;

@@ -105,6 +105,20 @@ void apply_realized_options(GtkWindow* window, bool maximizable, bool minimizabl
   gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
 }
 
+void place_view(GtkWindow* window, GtkWidget* view) {
+  // A window maps its child whatever that child's own visibility says; a box in between
+  // keeps an unrevealed view unmapped.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
+  gtk_widget_set_child_visible(view, FALSE);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  gtk_widget_show(box);
+}
+
+void reveal_view(GtkWidget* view) {
+  if (!gtk_widget_get_child_visible(view)) gtk_widget_set_child_visible(view, TRUE);
+}
+
 void show_window(GtkWindow* window, GtkWidget* view, const WindowConfig& config) {
   gtk_widget_show(view);
   if (config.focus) gtk_widget_grab_focus(view);

@@ -5,7 +5,9 @@
 //
 // Prints "<pid> <ms>" on standard output once the pixel has the colour, and leaves the program
 // running; prints "<pid> timeout" if it never does, and "<pid> exited" if the program ends first.
-// The program's standard output goes to /dev/null; its standard error is the probe's.
+// The program's standard output goes to /dev/null; its standard error is the probe's. The
+// program gets the probe's time zero (monotonic clock, ns) in STARTUP_PROBE_T0_NS, for the
+// timeline library that scripts/bench-startup.sh --timeline preloads.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
   const pid_t pid = fork();
   if (pid < 0) return 2;
   if (pid == 0) {
+    const auto t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch());
+    setenv("STARTUP_PROBE_T0_NS", std::to_string(t0.count()).c_str(), 1);
     // The program's output must not hold the reader of ours open.
     const int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
