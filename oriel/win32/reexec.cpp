@@ -40,4 +40,7 @@ void restart_current_executable(const std::filesystem::path& executable) {
   CloseHandle(started.hProcess);
 }
 
+// A restart here is a new process: nothing of the previous run is ours to collect.
+void collect_children_of_previous_run() {}
+
 }  // namespace oriel::detail
