@@ -101,9 +101,10 @@ Expected<std::vector<std::string>> Reader::string_list(std::string_view key) con
   return list;
 }
 
-Json Reader::any(std::string_view key) const {
+const Json& Reader::any(std::string_view key) const {
+  static const Json kNull;
   const Json* value = find(key);
-  return value ? *value : Json();
+  return value ? *value : kNull;
 }
 
 }  // namespace oriel::args

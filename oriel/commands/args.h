@@ -31,8 +31,9 @@ class Reader {
   Expected<std::optional<int64_t>> optional_integer(std::string_view key) const;
   Expected<double> number(std::string_view key) const;
   Expected<std::vector<std::string>> string_list(std::string_view key) const;
-  // The value itself, any type, null when missing.
-  Json any(std::string_view key) const;
+  // The value itself, any type, null when missing. A reference into the arguments (or to a
+  // shared null): valid as long as they are.
+  const Json& any(std::string_view key) const;
   // Whether the arguments are an object at all (a page may send anything).
   Expected<void> object() const;
 

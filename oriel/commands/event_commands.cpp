@@ -59,7 +59,7 @@ std::optional<Expected<EventCommandResult>> run_event_command(EventBus& bus,
   }
   std::optional<std::string> target;
   if (command == "emit_to") {
-    const Json target_arg = in.any("target");
+    const Json& target_arg = in.any("target");
     if (target_arg.is_null())
       return Result(fail(in.error("target", "missing required key `target`")));
     auto parsed = parse_event_target(command, target_arg);

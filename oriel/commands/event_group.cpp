@@ -3,7 +3,7 @@
 #include "commands/command_group.h"
 #include "commands/event_commands.h"
 #include "commands/groups.h"
-#include "core/bridge_script.h"
+#include "bridge/bridge_scripts.h"
 
 namespace oriel {
 namespace {

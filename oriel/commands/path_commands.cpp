@@ -8,7 +8,7 @@ namespace oriel {
 namespace {
 
 Expected<Json> resolve_directory(const args::Reader& in, const PathCommandContext& context) {
-  const Json directory_arg = in.any("directory");
+  const Json& directory_arg = in.any("directory");
   if (directory_arg.is_null()) {
     return fail(in.error("directory", "missing required key `directory`"));
   }

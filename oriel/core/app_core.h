@@ -30,7 +30,6 @@ struct AppCore final : BackendHost {
   StateRegistry state;
   WindowRegistry windows;
   std::unique_ptr<Backend> backend;
-  std::string bridge_key = "";
   std::thread::id main_thread;
   // Where the executable was when the application was built. An update may swap the program's
   // folder while it runs, after which /proc/self/exe names the removed old file; the resource
@@ -46,8 +45,8 @@ struct AppCore final : BackendHost {
   AppHandle handle() { return AppHandle(self.lock()); }
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
 
-  // Every script a top-level document gets: the bridge, then the shell's groups, then the
-  // facilities in registration order.
+  // Every script a top-level document gets in the page's own world: the bridge, then the
+  // shell's groups, then the facilities in registration order.
   std::vector<std::string> page_scripts() const;
 
   // Run-event sequence (main thread).

@@ -1,7 +1,7 @@
 #include <system_error>
 
 #include "core/app_core.h"
-#include "core/bridge_script.h"
+#include "bridge/bridge_scripts.h"
 #include "oriel/panic.h"
 
 namespace oriel {

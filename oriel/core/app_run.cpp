@@ -1,8 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bridge/bridge_message.h"
+#include "bridge/bridge_scripts.h"
 #include "core/app_core.h"
-#include "core/bridge_script.h"
 #include "core/dispatch.h"
 #include "core/packaged_pages.h"
 #include "core/reexec.h"
@@ -26,7 +27,7 @@ void App::run(RunEventCallback callback) && {
 namespace detail {
 
 std::vector<std::string> AppCore::page_scripts() const {
-  std::vector<std::string> scripts{bridge_script(bridge_key)};
+  std::vector<std::string> scripts{bridge_page_script()};
   for (const auto* areas : {&builtin_groups, &facilities}) {
     for (const auto& area : *areas) {
       for (auto& script : area->page_scripts()) scripts.push_back(std::move(script));
@@ -47,7 +48,8 @@ void AppCore::on_loop_ready() {
   std::vector<std::string> scripts = page_scripts();
   for (const WindowConfig& config : context.config.app.windows) {
     if (!config.create) continue;
-    WindowSpec spec{&config, resolve_window_url(config.url), scripts, context.default_window_icon};
+    WindowSpec spec{&config, resolve_window_url(config.url), scripts, bridge_world_script(),
+                    context.default_window_icon};
     auto window = backend->create_window(spec);
     if (!window) panic("failed to create window \"" + config.label + "\": " + window.error());
     windows.add(std::move(*window));
@@ -88,11 +90,7 @@ void AppCore::on_bridge_message(const std::string& window_label, const std::stri
                                 std::string_view message, const Responder& reply) {
   auto parsed = parse_bridge_message(message);
   if (!parsed) {
-    reply.reject("malformed command message");
-    return;
-  }
-  if (parsed->key != bridge_key) {
-    reply.reject("commands may only be invoked by a window's top-level document");
+    reply.reject(parsed.error());
     return;
   }
   Invocation call{std::move(parsed->command), std::move(parsed->args), window_label, window_label,

@@ -29,8 +29,9 @@ struct PackagedResponse {
 class BackendHost {
  public:
   virtual ~BackendHost() = default;
-  // One message of a page's command bridge. `page_url` is the address the browser view
-  // reports for the calling document, never a value the page sent.
+  // One message of a window's command bridge, which only its top-level document can send.
+  // `page_url` is the address the browser view reports for that document, never a value the
+  // page sent.
   virtual void on_bridge_message(const std::string& window_label, const std::string& page_url,
                                  std::string_view message, const Responder& reply) = 0;
   virtual void on_window_close_requested(const std::string& label) = 0;
@@ -45,6 +46,9 @@ struct WindowSpec {
   const WindowConfig* config = nullptr;
   std::string start_url;                  // absolute address of the first page
   std::vector<std::string> page_scripts;  // run at the start of every top-level document
+  // Runs at the start of every top-level document too, in the bridge's own script world,
+  // which alone holds the native message handler (bridge/bridge_scripts.h).
+  std::string bridge_world_script;
   std::optional<Icon> icon;
 };
 

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "core/app_core.h"
-#include "core/bridge_script.h"
 #include "core/reexec.h"
 #include "oriel/builtin_commands.h"
 #include "oriel/panic.h"
@@ -68,7 +67,6 @@ Expected<App> build_app(Builder&& builder, Context context, std::unique_ptr<Back
   core->self = core;
   core->main_thread = std::this_thread::get_id();
   core->executable_path = current_executable_path();
-  core->bridge_key = make_bridge_key();
   core->context = std::move(context);
   core->facilities = std::move(consumed.state_->facilities);
   core->invoke_handler = consumed.state_->invoke_handler;

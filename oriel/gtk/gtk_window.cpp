@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/bridge_script.h"
+#include "bridge/bridge_message.h"
+#include "bridge/bridge_scripts.h"
 #include "gtk/guarded.h"
 #include "gtk/window_options.h"
 
@@ -69,6 +70,24 @@ struct WindowSignals {
   }
 };
 
+namespace {
+
+// Runs `source` at the start of every top-level document, in the page's world when `world` is
+// null.
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source,
+                          const char* world) {
+  constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto kWhen = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  WebKitUserScript* script =
+      world != nullptr ? webkit_user_script_new_for_world(source.c_str(), kFrames, kWhen, world,
+                                                          nullptr, nullptr)
+                       : webkit_user_script_new(source.c_str(), kFrames, kWhen, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
 GtkShellWindow::GtkShellWindow(const detail::WindowSpec& spec, detail::BackendHost& host,
                                MainThread main_thread)
     : label_(spec.config->label),
@@ -99,16 +118,15 @@ void GtkShellWindow::build_widgets(const detail::WindowSpec& spec, WebKitWebCont
   apply_window_options(GTK_WINDOW(window_.get()), config, spec.icon);
 
   content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  // Top-level documents only: frames get neither the bridge nor the facilities' scripts. The
+  // native handler exists only in the bridge's own world, out of reach of every page script.
+  const std::string world(detail::kBridgeWorldName);
+  add_top_frame_script(content_.get(), spec.bridge_world_script, world.c_str());
   for (const std::string& source : spec.page_scripts) {
-    // Top-level documents only: frames get neither the bridge nor the facilities' scripts.
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), script);
-    webkit_user_script_unref(script);
+    add_top_frame_script(content_.get(), source, nullptr);
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(
-      content_.get(), std::string(detail::kBridgeHandlerName).c_str(), nullptr);
+      content_.get(), std::string(detail::kBridgeHandlerName).c_str(), world.c_str());
 
   view_ = GObjectRef<GtkWidget>::retain(
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
@@ -267,14 +285,12 @@ void GtkShellWindow::on_bridge_message(JSCValue* value, WebKitScriptMessageReply
       g_object_unref(result);
     });
   });
-  std::string message;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    message = text != nullptr ? text : "";
-    g_free(text);
-  }
+  // The message is read where the toolkit put it; nothing but the bridge's world can post here.
+  std::unique_ptr<char, decltype(&g_free)> text(
+      jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, &g_free);
   std::string page = provisional_ ? committed_uri_ : url();
-  host_.on_bridge_message(label_, page, message, responder);
+  host_.on_bridge_message(label_, page, text ? std::string_view(text.get()) : std::string_view(),
+                          responder);
 }
 
 bool GtkShellWindow::on_key_press(const GdkEventKey* event) {

@@ -9,7 +9,7 @@ namespace {
 constexpr size_t kMaxCustomButtons = 3;
 
 Expected<void> read_buttons(const args::Reader& in, MessageOptions& options) {
-  const Json buttons = in.any("buttons");
+  const Json& buttons = in.any("buttons");
   const std::string problem =
       "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\" or a list of 1 to 3 labels";
   if (buttons.is_null()) {
@@ -45,7 +45,7 @@ Expected<void> read_buttons(const args::Reader& in, MessageOptions& options) {
 }
 
 Expected<std::vector<FileFilter>> read_filters(const args::Reader& in) {
-  const Json filters = in.any("filters");
+  const Json& filters = in.any("filters");
   std::vector<FileFilter> out;
   if (filters.is_null()) return out;
   const std::string problem = "expected a list of {name, extensions: [text]}";

@@ -6,6 +6,21 @@ namespace {
 std::shared_ptr<const std::regex> compile(std::string_view pattern) {
   return std::make_shared<const std::regex>(std::string(pattern), std::regex::ECMAScript);
 }
+
+// C0 controls (NUL among them), DEL, and C1 controls (U+0080 to U+009F, "\xC2\x80" to
+// "\xC2\x9F" in UTF-8). The desktop's handler gets the address as a C string, which a NUL
+// would cut short, and no address is written with any of them.
+bool has_control_character(std::string_view address) {
+  for (size_t at = 0; at < address.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(address[at]);
+    if (byte < 0x20 || byte == 0x7f) return true;
+    if (byte == 0xc2 && at + 1 < address.size()) {
+      const auto next = static_cast<unsigned char>(address[at + 1]);
+      if (next >= 0x80 && next <= 0x9f) return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 OpenRule OpenRule::default_rule() {
@@ -47,7 +62,7 @@ Expected<void> OpenRule::check(std::string_view address) const {
                 " characters");
   }
   std::string text(address);
-  if (!std::regex_search(text, *pattern_)) {
+  if (has_control_character(address) || !std::regex_search(text, *pattern_)) {
     return fail(refused + (custom_ ? "it does not match the configured open pattern"
                                    : "only mailto:, tel:, http:// and https:// addresses may be "
                                      "opened"));

@@ -12,6 +12,8 @@
 namespace oriel {
 
 // Mail, telephone and web addresses with at least one word character and one more character.
+// Whatever the pattern, an address holding a control character is refused like one that does
+// not match it.
 inline constexpr std::string_view kDefaultOpenPattern =
     R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 

@@ -21,7 +21,7 @@ Expected<Json> open(const args::Reader& in, const ShellCommandContext& context) 
 Expected<Json> run_program(const args::Reader& in, const ShellCommandContext& context) {
   auto program = in.string("program");
   if (!program) return fail(program.error());
-  const Json arguments = in.any("args");
+  const Json& arguments = in.any("args");
   if (!arguments.is_null() && !arguments.is_array() && !arguments.is_string()) {
     return fail(in.error("args", "expected a list of arguments"));
   }
@@ -34,7 +34,7 @@ Expected<Json> child_command(const args::Reader& in, const ShellCommandContext& 
   auto pid = in.integer("pid");
   if (!pid) return fail(pid.error());
   if (in.command() == "stdin_write") {
-    const Json buffer = in.any("buffer");
+    const Json& buffer = in.any("buffer");
     if (!buffer.is_string() && !buffer.is_array()) {
       return fail(in.error("buffer", "expected a string or a list of bytes"));
     }

@@ -1,9 +1,7 @@
 #include "facility_run.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "files.h"
+#include "stand_in_opener.h"
 
 namespace solvaren::facilities_e2e {
 
@@ -25,14 +23,11 @@ test::ProgramRun::Options run_options(const std::string& scenario) {
 }  // namespace
 
 FacilityRun::FacilityRun(const std::string& scenario) : test::ProgramRun(run_options(scenario)) {
-  const auto opener = root() / "bin/xdg-open";
-  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \""
-                        << (out_dir() / "opened.txt").string() << "\"\n";
-  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  test::install_stand_in_opener(*this, "bin");
 }
 
 std::vector<std::string> FacilityRun::opened() const {
-  return test::lines_of(test::read_file(out_dir() / "opened.txt"));
+  return test::opened_by_stand_in(*this);
 }
 
 std::string FacilityRun::diagnostics() const {

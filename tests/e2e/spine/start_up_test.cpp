@@ -46,7 +46,7 @@ async function settle(call) {
 
 const char* kFramePage = R"HTML(<!doctype html><script>
 (async () => {
-  const report = {bridge: typeof window.__oriel__};
+  const report = {bridge: typeof window.__oriel__, webkit: typeof window.webkit};
   try {
     const handler = window.webkit.messageHandlers.oriel;
     report.answer = await handler.postMessage(
@@ -210,12 +210,11 @@ TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
   auto framed = report(server, "frame");
   ASSERT_TRUE(framed && framed->is_object());
   EXPECT_EQ((*framed)["bridge"], "undefined");
-  // The frame can post to the native handler, but without the top document's key it is
-  // turned away before any command runs.
-  ASSERT_TRUE(framed->contains("answer")) << *framed;
-  auto answer = Json::parse((*framed)["answer"].get<std::string>(), nullptr, false);
-  EXPECT_EQ(answer["ok"], false) << *framed;
-  EXPECT_EQ(answer["value"], "commands may only be invoked by a window's top-level document");
+  // The frame finds no native handler to post to at all: only the bridge's own script world,
+  // which runs in top-level documents alone, holds one.
+  EXPECT_EQ((*framed)["webkit"], "undefined") << *framed;
+  EXPECT_FALSE(framed->contains("answer")) << *framed;
+  EXPECT_TRUE(framed->contains("error")) << *framed;
 
   // Closing the only window ends the process with 0.
   ASSERT_TRUE(close_window(*window));

@@ -131,7 +131,7 @@ TEST(RunEventsDeathTest, PanicInACommandHandlerEndsTheProcessWith101) {
       ::testing::ExitedWithCode(101), "handler gave up");
 }
 
-TEST(BridgeMessages, OnlyMessagesWithTheDocumentKeyAreRouted) {
+TEST(BridgeMessages, CallsCarryTheAddressTheViewReports) {
   auto record = std::make_shared<testing::FakeBackend::Record>();
   Builder builder;
   builder.invoke_handler(kill_server);
@@ -147,13 +147,13 @@ TEST(BridgeMessages, OnlyMessagesWithTheDocumentKeyAreRouted) {
                            }));
     return outcome;
   };
-  auto routed =
-      send(Json{{"key", core.bridge_key}, {"command", "kill_server"}, {"args", nullptr}}.dump());
+  auto routed = send(Json{{"command", "kill_server"}, {"args", nullptr}}.dump());
   EXPECT_TRUE(routed.first);
   EXPECT_EQ(routed.second, (Json{{"from", "http://localhost:3456/"}}))
       << "the page address comes from the browser view, not the message";
-  auto forged = send(Json{{"key", "guess"}, {"command", "kill_server"}}.dump());
-  EXPECT_FALSE(forged.first);
+  auto claimed =
+      send(Json{{"command", "kill_server"}, {"url", "oriel://localhost/"}, {"page", "x"}}.dump());
+  EXPECT_EQ(claimed.second, (Json{{"from", "http://localhost:3456/"}}));
   auto malformed = send("{");
   EXPECT_FALSE(malformed.first);
   EXPECT_EQ(malformed.second, "malformed command message");

@@ -42,6 +42,36 @@ TEST(OpenRule, RefusalNamesTheAddressAndTheRule) {
             "addresses may be opened");
 }
 
+TEST(OpenRule, ControlCharactersAreRefusedWhateverThePattern) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string address;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://a/\0b"s, false},   {"https://a/b\0"s, false},     {"https://a/\tb", false},
+      {"https://a/\nb", false},    {"https://a/\rb", false},      {"https://a/\x1b[0m", false},
+      {"https://a/\x7f", false},   {"https://a/\xc2\x80", false}, {"https://a/\xc2\x9f", false},
+      {"mailto:ab\0@evil"s, false}, {"https://a/\xc2\xa0", true},  {"https://a/\xc3\xa4", true},
+      {"https://a/%00b", true},  // escaped: the handler gets the text as written
+  };
+  auto custom = OpenRule::from_settings(Json{{"open", "^https://"}});
+  ASSERT_TRUE(custom);
+  for (const Case& c : cases) {
+    auto by_default = OpenRule::default_rule().check(c.address);
+    EXPECT_EQ(by_default.has_value(), c.accepted) << testing::PrintToString(c.address);
+    if (!c.accepted) {
+      EXPECT_EQ(by_default.error(), "refused to open `" + c.address +
+                                        "`: only mailto:, tel:, http:// and https:// addresses "
+                                        "may be opened");
+    }
+    if (c.address.starts_with("https://")) {
+      EXPECT_EQ(custom->check(c.address).has_value(), c.accepted)
+          << testing::PrintToString(c.address);
+    }
+  }
+}
+
 TEST(OpenRule, VeryLongAddressesAreRefusedWithoutRunningThePattern) {
   std::string longest = "https://example.com/" + std::string(kMaxOpenAddressLength - 20, 'a');
   EXPECT_TRUE(OpenRule::default_rule().check(longest));
