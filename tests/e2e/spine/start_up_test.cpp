@@ -277,6 +277,29 @@ TEST(StartUp, FailingContextBuildEndsWith101BeforeAnyWindow) {
       << "nothing of the program's own is left behind";
 }
 
+TEST(StartUp, FailedApplicationBuildEndsWith101WithTheErrorInDebugForm) {
+  TempDir tmp;
+  // Without a display the browser runtime cannot start, so building the application fails.
+  auto child = ChildProcess::start({SOLVAREN_PROGRAM,
+                                    {},
+                                    {{"TMPDIR", tmp.path().string()}},
+                                    {"DISPLAY", "WAYLAND_DISPLAY"},
+                                    tmp.path() / "stdout.txt",
+                                    tmp.path() / "stderr.txt"});
+  ASSERT_TRUE(child);
+  auto code = child->wait_for_exit(60s);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 101);
+  const std::string stderr_text = read_file(tmp.path() / "stderr.txt");
+  const std::string report_start = "thread 'main' panicked at ";
+  const std::string message =
+      ":\nerror building Oriel application: \"failed to start the browser runtime: GTK could "
+      "not be initialised (no display available?)\"\n";
+  EXPECT_NE(stderr_text.find(report_start), std::string::npos) << stderr_text;
+  EXPECT_TRUE(stderr_text.ends_with(message)) << stderr_text;
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "solvaren.log"));
+}
+
 // How a run without a display under an address-space limit ends.
 enum class LimitedRun { kLoaderFailed, kThreadRefused, kGotFurther };
 
