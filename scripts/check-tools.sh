@@ -14,7 +14,7 @@ tools=(
   "xvfb-run xvfb" "Xvfb xvfb" "xauth xauth" "xdotool xdotool" "xwininfo x11-utils"
   "import imagemagick" "convert imagemagick"
   "minisign minisign" "openssl openssl" "node nodejs" "npm npm"
-  "tar tar" "timeout coreutils" "flock util-linux"
+  "tar tar" "timeout coreutils" "flock util-linux" "prlimit util-linux"
 )
 # file, then its package
 files=(
