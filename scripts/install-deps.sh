@@ -1,30 +1,26 @@
 #!/usr/bin/env bash
 # Installs everything the build, the program and the tests need, from Debian's packages.
-# Safe to run again: quick when everything is present. scripts/check-tools.sh names what the
-# tests run, and from which of these packages.
+# Safe to run again: quick when everything is present. scripts/check-tools.sh names the
+# commands the tests run and the package of each. The `wine` package holds the wine, wineboot
+# and wineserver commands; `wine64` only the 64-bit loader that they start.
 set -euo pipefail
 
 packages=(
-  # the build
   g++ cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libsodium-dev libcurl4-openssl-dev libarchive-dev libpng-dev libx11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev unicode-data
-  # the end-to-end tests: an X server, window look-ups, screenshots, signing, certificates
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
-  minisign openssl ca-certificates
-  # the fuzz targets (clang with libFuzzer)
+  unicode-data minisign openssl ca-certificates
   clang libclang-rt-14-dev
-  # the Windows build and its tests: the `wine` package holds the wine, wineboot and
-  # wineserver commands, `wine64` the 64-bit loader they start
-  g++-mingw-w64-x86-64 wine wine64
+  g++-mingw-w64-x86-64 wine64 wine
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# Node.js and npm may come from elsewhere (a newer Node.js); Debian's packages otherwise.
+# Node.js and npm may come from elsewhere (a newer Node.js with its npm); Debian's otherwise.
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 

@@ -74,7 +74,7 @@ std::string_view error_kind(int code) {
 }
 
 // A system error in its debug form: Os { code: 11, kind: WouldBlock, message: "..." }.
-std::string os_error_debug_form(int code) {
+std::string debug_form(int code) {
   return "Os { code: " + std::to_string(code) + ", kind: " + std::string(error_kind(code)) +
          ", message: \"" + std::strerror(code) + "\" }";
 }
@@ -88,7 +88,7 @@ oriel::Context build_context_on_own_thread(oriel::AssetTable assets) {
   if (failure == 0) failure = pthread_create(&thread, &attributes, build_context_thread, &job);
   pthread_attr_destroy(&attributes);
   if (failure != 0) {
-    oriel::panic("unable to create thread with 8MiB stack: " + os_error_debug_form(failure));
+    oriel::panic("unable to create thread with 8MiB stack: " + debug_form(failure));
   }
   pthread_join(thread, nullptr);
   if (job.panicked || !job.context) {
@@ -110,7 +110,7 @@ void start() {
   oriel::AssetTable assets = generated::kAssetTable;
   oriel::Context context = build_context_on_own_thread(assets);
   auto app = std::move(builder).build(std::move(context));
-  if (!app) oriel::panic("error building Oriel application: " + debug_form(app.error()));
+  if (!app) oriel::panic("error building Oriel application: " + solvaren::debug_form(app.error()));
   std::move(*app).run(handle_run_event);
 }
 
