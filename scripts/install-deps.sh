@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build, the program and the tests need, from Debian's packages.
-# Safe to run again: quick when everything is present.
+# Safe to run again: quick when everything is present. scripts/check-tools.sh names the
+# commands the tests run and the package of each. The `wine` package holds the wine, wineboot
+# and wineserver commands; `wine64` only the 64-bit loader that they start.
 set -euo pipefail
 
 packages=(
@@ -18,7 +20,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm may come from elsewhere (a newer Node.js with its npm); Debian's otherwise.
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if ((${#missing[@]})); then
   sudo_cmd=()

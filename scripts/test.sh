@@ -6,6 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-tools.sh"
 
 # Every ctest run's output is also kept here, for the closing count.
 results=$(mktemp)

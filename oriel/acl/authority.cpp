@@ -1,5 +1,7 @@
 #include "oriel/acl.h"
 
+#include "oriel/packaged_address.h"
+
 namespace oriel::acl {
 namespace {
 
@@ -48,8 +50,7 @@ std::optional<std::vector<const Grant*>> RuntimeAuthority::resolve_access(
 }
 
 PageOrigin page_origin_of(std::string_view page_url) {
-  auto url = Url::parse(page_url);
-  if (url && url->scheme() == "oriel" && url->host() == "localhost") return {true, {}};
+  if (packaged_page_path(page_url)) return {true, {}};
   return {false, std::string(page_url)};
 }
 

@@ -3,8 +3,6 @@
 #include <exception>
 #include <optional>
 
-#include "core/packaged_pages.h"
-
 namespace oriel::detail {
 namespace {
 
@@ -29,7 +27,7 @@ std::optional<CommandKey> split_key(std::string_view key) {
 
 bool allowed(const CommandRoutes& routes, const Invocation& call) {
   return routes.may_call && routes.may_call(call.command, call.window_label, call.webview_label,
-                                            page_origin_of(call.url));
+                                            acl::page_origin_of(call.url));
 }
 
 void route_shell_command(const CommandRoutes& routes, AppHandle& app, const Invocation& call,
@@ -63,11 +61,6 @@ AccessCheck access_check_of(const acl::RuntimeAuthority* authority) {
                      const acl::PageOrigin& origin) {
     return authority->resolve_access(key, window, webview, origin).has_value();
   };
-}
-
-acl::PageOrigin page_origin_of(std::string_view url) {
-  if (is_packaged_page(url)) return acl::PageOrigin{true, {}};
-  return acl::PageOrigin{false, std::string(url)};
 }
 
 void dispatch_command(const CommandRoutes& routes, AppHandle& app, const Invocation& call,

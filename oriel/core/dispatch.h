@@ -31,9 +31,6 @@ struct CommandRoutes {
   InvokeHandler invoke_handler = nullptr;
 };
 
-// The origin the access check sees for a page address.
-acl::PageOrigin page_origin_of(std::string_view url);
-
 // Routes `call` and answers it through `reply` (now, or later from a handler). Never throws.
 void dispatch_command(const CommandRoutes& routes, AppHandle& app, const Invocation& call,
                       const Responder& reply);

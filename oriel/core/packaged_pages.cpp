@@ -53,13 +53,6 @@ std::string resolve_window_url(std::string_view url) {
   return std::string(kPackagedOrigin) + "/" + std::string(url);
 }
 
-bool is_packaged_page(std::string_view url) {
-  // The browser view reports addresses normalised, so the packaged origin is always
-  // followed by the path's "/"; "oriel://localhost:1/" or "oriel://localhost.x/" are not it.
-  return url.starts_with(kPackagedOrigin) && url.size() > kPackagedOrigin.size() &&
-         url[kPackagedOrigin.size()] == '/';
-}
-
 std::string_view content_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kTypes{{
       {"html", "text/html"},        {"htm", "text/html"},     {"js", "text/javascript"},

@@ -9,21 +9,15 @@
 #include "core/backend.h"
 #include "oriel/assets.h"
 #include "oriel/config.h"
+#include "oriel/packaged_address.h"
 
 namespace oriel::detail {
 
-// The shell's own address for packaged pages.
-inline constexpr std::string_view kPackagedScheme = "oriel";
-inline constexpr std::string_view kPackagedHost = "localhost";
-inline constexpr std::string_view kPackagedOrigin = "oriel://localhost";
 inline constexpr std::string_view kStartPagePath = "/index.html";
 
 // A window's `url` as an absolute address: a packaged path ("index.html") becomes
 // "oriel://localhost/index.html"; an address with a scheme stays as it is.
 std::string resolve_window_url(std::string_view url);
-
-// Whether a page address is one of the shell's packaged pages.
-bool is_packaged_page(std::string_view url);
 
 // Content type from the path's extension; application/octet-stream when unknown.
 std::string_view content_type_for(std::string_view path);

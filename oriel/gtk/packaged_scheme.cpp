@@ -2,11 +2,12 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
 #include <string>
 
-#include "core/packaged_pages.h"
 #include "gtk/gobject_ref.h"
 #include "gtk/guarded.h"
+#include "oriel/packaged_address.h"
 
 namespace oriel::gtk {
 namespace {
@@ -17,22 +18,16 @@ void finish_not_found(WebKitURISchemeRequest* request) {
   g_error_free(error);
 }
 
-// The decoded path of a request to our own host, or nothing for any other authority.
+// The decoded path of a request for a packaged page, or nothing for any other address.
 std::optional<std::string> packaged_path(const char* uri) {
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-  if (parsed == nullptr) return std::nullopt;
-  std::optional<std::string> path;
-  const char* host = g_uri_get_host(parsed);
-  if (host != nullptr && std::string_view(host) == detail::kPackagedHost &&
-      g_uri_get_port(parsed) == -1 && g_uri_get_userinfo(parsed) == nullptr) {
-    // Percent escapes are decoded; a path whose escapes decode to "\0" is refused.
-    if (char* decoded = g_uri_unescape_string(g_uri_get_path(parsed), nullptr)) {
-      path = decoded[0] == '\0' ? "/" : decoded;
-      g_free(decoded);
-    }
-  }
-  g_uri_unref(parsed);
-  return path;
+  std::optional<std::string> path = packaged_page_path(uri);
+  if (!path) return std::nullopt;
+  // Percent escapes are decoded; a path whose escapes decode to "\0" is refused.
+  char* decoded = g_uri_unescape_string(path->c_str(), nullptr);
+  if (decoded == nullptr) return std::nullopt;
+  std::string result(decoded);
+  g_free(decoded);
+  return result;
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -65,7 +60,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_packaged_scheme(WebKitWebContext* context, detail::BackendHost& host) {
-  const std::string scheme(detail::kPackagedScheme);
+  const std::string scheme(kPackagedScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, &host, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -1,14 +1,11 @@
 #include "lib/kill_server_access.h"
 
+#include "oriel/acl.h"
 #include "oriel/url.h"
 
 namespace solvaren {
 
 namespace {
-
-bool is_packaged_page(const oriel::Url& url) {
-  return url.scheme() == "oriel" && url.host() == "localhost";
-}
 
 // The origins of the served pages' grants: http://localhost:3456/* and
 // http://localhost:3000/*, whatever the path, query and fragment.
@@ -22,8 +19,9 @@ bool is_served_page(const oriel::Url& url) {
 
 bool may_call_kill_server(const oriel::Invocation& call) {
   if (call.window_label != "main") return false;
+  if (oriel::acl::page_origin_of(call.url).packaged) return true;
   oriel::Expected<oriel::Url> url = oriel::Url::parse(call.url);
-  return url && (is_packaged_page(*url) || is_served_page(*url));
+  return url && is_served_page(*url);
 }
 
 }  // namespace solvaren

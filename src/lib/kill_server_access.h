@@ -1,5 +1,6 @@
-// Who may call `kill_server`: pages in the window "main" that the shell serves itself
-// (oriel://localhost/...) or that come from the local server or the development address.
+// Who may call `kill_server`: pages in the window "main" that the shell serves itself (the
+// packaged pages, as the command bridge tells them) or that come from the local server or the
+// development address.
 #pragma once
 
 #include <string_view>

@@ -16,6 +16,7 @@
 
 #include "context/build_app_context.h"
 #include "context/generated.h"
+#include "context/unwrap.h"
 #include "lib/hooks.h"
 #include "lib/os/thread.h"
 #include "oriel/app.h"
@@ -77,7 +78,7 @@ void start() {
   oriel::AssetTable assets = generated::kAssetTable;
   oriel::Context context = build_context_on_own_thread(assets);
   auto app = std::move(builder).build(std::move(context));
-  if (!app) oriel::panic("error building Oriel application: " + app.error());
+  if (!app) oriel::panic("error building Oriel application: " + solvaren::debug_form(app.error()));
   std::move(*app).run(handle_run_event);
 }
 

@@ -73,8 +73,8 @@ struct PageOrigin {
   std::string url;  // full address of a remote page
 };
 
-// The origin of a page at `page_url`: the packaged pages when the address has the shell's own
-// scheme "oriel" and host "localhost", otherwise remote with the full address.
+// The origin of a page at `page_url`: the packaged pages when the shell serves the address
+// itself (see packaged_page_path), otherwise remote with the full address.
 PageOrigin page_origin_of(std::string_view page_url);
 
 class RuntimeAuthority {

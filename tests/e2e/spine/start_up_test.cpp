@@ -269,20 +269,26 @@ TEST(StartUp, StartPageMovesItselfToTheServerAfterEightSeconds) {
   EXPECT_EQ(*code, 0);
 }
 
-TEST(StartUp, FailingContextBuildEndsWith101BeforeAnyWindow) {
-  const std::filesystem::path program = SOLVAREN_BAD_CONTEXT_PROGRAM;
-  if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
-  TempDir tmp;
-  // Without a display: a program that got as far as creating its window would fail
-  // differently, so the fixed line proves it stopped before.
+// Runs `program` without a display, with the test's folder as its temporary-files folder and
+// its output there; its exit code, or nothing when it did not start or end.
+std::optional<int> run_without_display(const std::filesystem::path& program, const TempDir& tmp) {
   auto child = ChildProcess::start({program,
                                     {},
                                     {{"TMPDIR", tmp.path().string()}},
                                     {"DISPLAY", "WAYLAND_DISPLAY"},
                                     tmp.path() / "stdout.txt",
                                     tmp.path() / "stderr.txt"});
-  ASSERT_TRUE(child);
-  auto code = child->wait_for_exit(60s);
+  if (!child) return std::nullopt;
+  return child->wait_for_exit(60s);
+}
+
+TEST(StartUp, FailingContextBuildEndsWith101BeforeAnyWindow) {
+  const std::filesystem::path program = SOLVAREN_BAD_CONTEXT_PROGRAM;
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
+  TempDir tmp;
+  // Without a display: a program that got as far as creating its window would fail
+  // differently, so the fixed line proves it stopped before.
+  auto code = run_without_display(program, tmp);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);
   std::string stderr_text = read_file(tmp.path() / "stderr.txt");
@@ -294,6 +300,22 @@ TEST(StartUp, FailingContextBuildEndsWith101BeforeAnyWindow) {
       << stderr_text;
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "solvaren.log"))
       << "nothing of the program's own is left behind";
+}
+
+TEST(StartUp, FailedApplicationBuildEndsWith101WithTheErrorInDebugForm) {
+  TempDir tmp;
+  // Without a display the browser runtime cannot start, so building the application fails.
+  auto code = run_without_display(SOLVAREN_PROGRAM, tmp);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 101);
+  const std::string stderr_text = read_file(tmp.path() / "stderr.txt");
+  const std::string report_start = "thread 'main' panicked at ";
+  const std::string message =
+      ":\nerror building Oriel application: \"failed to start the browser runtime: GTK could "
+      "not be initialised (no display available?)\"\n";
+  EXPECT_NE(stderr_text.find(report_start), std::string::npos) << stderr_text;
+  EXPECT_TRUE(stderr_text.ends_with(message)) << stderr_text;
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "solvaren.log"));
 }
 
 // How a run without a display under an address-space limit ends.

@@ -143,25 +143,6 @@ TEST(AccessCheck, SelectedGrantsAreTheMatchingOnes) {
   for (const auto* grant : *packaged) EXPECT_TRUE(grant->origin.packaged);
 }
 
-TEST(AccessCheck, PageOriginOfAnAddress) {
-  const std::pair<const char*, bool> cases[] = {
-      {"oriel://localhost/index.html", true},
-      {"oriel://localhost/", true},
-      {"ORIEL://localhost/x", true},
-      {"oriel://LOCALHOST/x", false},
-      {"oriel://other/index.html", false},
-      {"http://localhost:3456/", false},
-      {"http://localhost/", false},
-      {"about:blank", false},
-      {"", false},
-  };
-  for (const auto& [address, packaged] : cases) {
-    const auto origin = oriel::acl::page_origin_of(address);
-    EXPECT_EQ(origin.packaged, packaged) << address;
-    EXPECT_EQ(origin.url, packaged ? "" : address) << address;
-  }
-}
-
 TEST(AccessCheck, RefusalText) {
   EXPECT_EQ(oriel::acl::not_allowed_message("plugin:shell|execute"),
             "Command plugin:shell|execute not allowed by ACL");

@@ -15,7 +15,7 @@ namespace {
 class BridgeAccessTest : public testing::Test {
  protected:
   bool may_call(std::string_view key, std::string_view page, std::string_view window = "main") {
-    return check_(key, window, window, oriel::detail::page_origin_of(page));
+    return check_(key, window, window, oriel::acl::page_origin_of(page));
   }
 
   oriel::Context context_ = build_app_context(generated::kAssetTable);

@@ -32,17 +32,6 @@ TEST(PackagedPages, WindowAddresses) {
   EXPECT_EQ(resolve_window_url("https://example.com/x"), "https://example.com/x");
 }
 
-TEST(PackagedPages, WhichPagesArePackaged) {
-  EXPECT_TRUE(is_packaged_page("oriel://localhost/"));
-  EXPECT_TRUE(is_packaged_page("oriel://localhost/index.html?x#y"));
-  EXPECT_FALSE(is_packaged_page("oriel://localhost"));
-  EXPECT_FALSE(is_packaged_page("oriel://localhost:8080/"));
-  EXPECT_FALSE(is_packaged_page("oriel://localhost.example/"));
-  EXPECT_FALSE(is_packaged_page("http://localhost/"));
-  EXPECT_FALSE(is_packaged_page("http://localhost:3456/"));
-  EXPECT_FALSE(is_packaged_page(""));
-}
-
 TEST(PackagedPages, ServesTheFileOrFallsBackToTheStartPage) {
   testing::MapAssets assets(
       testing::MapAssets::Files{{"/index.html", "<p>start</p>"}, {"/app.js", "go()"}});

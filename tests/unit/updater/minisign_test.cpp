@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "test_support.h"
 
 namespace oriel::update {
@@ -56,10 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MinisignTest, KeyIdMatchesWhatMinisignPrints) {
-  // The key file's comment line ends with the key id in hex.
+  // The key file's comment line ends with the key id as minisign prints it: a hexadecimal
+  // number in upper case, without leading zeros.
   const std::string& file = signer_.public_key_file();
   const std::string first_line = file.substr(0, file.find('\n'));
-  EXPECT_EQ(first_line.substr(first_line.size() - 16), key_id_hex(key().key_id));
+  std::string printed = key_id_hex(key().key_id);
+  printed.erase(0, std::min(printed.find_first_not_of('0'), printed.size() - 1));
+  EXPECT_TRUE(first_line.ends_with(" " + printed)) << first_line;
 }
 
 TEST_F(MinisignTest, SignatureFromAnotherKeyIsRefused) {
