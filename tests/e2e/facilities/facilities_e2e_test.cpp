@@ -8,24 +8,13 @@
 
 #include "desktop_windows.h"
 #include "facility_run.h"
+#include "step_reports.h"
 
 namespace solvaren::facilities_e2e {
 namespace {
 
-// {"step", "ok": true, "value"} -> value; fails the test on an error report.
-Json value_of(const std::optional<Json>& report) {
-  EXPECT_TRUE(report.has_value()) << "no report";
-  if (!report) return Json();
-  EXPECT_TRUE(report->value("ok", false)) << report->dump();
-  return report->value("value", Json());
-}
-
-std::string error_of(const std::optional<Json>& report) {
-  EXPECT_TRUE(report.has_value()) << "no report";
-  if (!report) return "";
-  EXPECT_FALSE(report->value("ok", true)) << report->dump();
-  return report->value("error", "");
-}
+using test::error_of;
+using test::value_of;
 
 std::string main_window(pid_t pid) {
   auto window = wait_window(pid, [](const std::string& name) { return name == "Solvaren"; });
