@@ -17,6 +17,7 @@ std::unique_ptr<Facility> make_resources_group();
 std::unique_ptr<Facility> make_image_group();
 std::unique_ptr<Facility> make_menu_group();
 std::unique_ptr<Facility> make_tray_group();
+std::unique_ptr<Facility> make_channel_group();
 
 // The window named by the optional `label` argument, else the calling window.
 Expected<std::shared_ptr<Window>> target_window(AppHandle& app, const Invocation& call);

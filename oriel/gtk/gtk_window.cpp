@@ -247,6 +247,7 @@ void GtkShellWindow::on_load_changed(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED) provisional_ = true;
   if (event == WEBKIT_LOAD_COMMITTED) {
     provisional_ = false;
+    ++document_;
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_.get()));
     committed_uri_ = uri != nullptr ? uri : "";
   }
@@ -292,8 +293,8 @@ void GtkShellWindow::on_bridge_message(JSCValue* value, WebKitScriptMessageReply
   std::unique_ptr<char, decltype(&g_free)> text(
       jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, &g_free);
   std::string page = provisional_ ? committed_uri_ : url();
-  host_.on_bridge_message(label_, page, text ? std::string_view(text.get()) : std::string_view(),
-                          responder);
+  host_.on_bridge_message(label_, page, document_,
+                          text ? std::string_view(text.get()) : std::string_view(), responder);
 }
 
 bool GtkShellWindow::on_key_press(const GdkEventKey* event) {
