@@ -42,6 +42,10 @@ TEST(FacilitiesEndToEnd, CommandsAnswerAndRefuseClearly) {
   EXPECT_EQ(error_of(run.wait_report("open_file")),
             "refused to open `file:///etc/passwd`: only mailto:, tel:, http:// and https:// "
             "addresses may be opened");
+  // A NUL would cut the address short on its way to the handler: refused like any other.
+  EXPECT_EQ(error_of(run.wait_report("open_nul")),
+            std::string("refused to open `https://example.com/") + '\0' +
+                "x`: only mailto:, tel:, http:// and https:// addresses may be opened");
   EXPECT_EQ(error_of(run.wait_report("open_no_path")),
             "invalid args `path` for command `open`: missing required key `path`");
   // Only the packaged pages hold a grant for `execute`.
