@@ -25,7 +25,8 @@ Expected<BridgeMessage> parse_bridge_message(std::string_view text) {
   return call;
 }
 
-std::string bridge_answer(bool ok, const Json& value) {
+std::optional<std::string> bridge_answer(bool ok, const Json& value) {
+  if (ok && value.is_null()) return std::nullopt;
   // Written around the value's own text, so a large value is not copied first.
   std::string answer = ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)";
   answer += value.dump(-1, ' ', false, Json::error_handler_t::replace);

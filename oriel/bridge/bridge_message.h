@@ -1,11 +1,14 @@
 // The native side of the command bridge's wire format.
 //
-// A call arrives as the JSON text {"command": text, "args": object | null | absent}; the answer
-// goes back as {"ok": bool, "value": any}. Both travel as text between the page's script world
-// and the bridge's own one (see bridge_scripts.h).
+// A call arrives as the JSON text {"command": text, "args": object | null | absent}. The answer
+// goes back as the JSON text {"ok": bool, "value": any}, except the most common one, a call
+// that succeeded with the value null, which goes back as the script value null and no text.
+// Both travel as text between the page's script world and the bridge's own one (see
+// bridge_scripts.h).
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +29,7 @@ struct BridgeMessage {
 // The message, or the error text the calling page gets.
 Expected<BridgeMessage> parse_bridge_message(std::string_view text);
 
-// The answer as the page side expects it.
-std::string bridge_answer(bool ok, const Json& value);
+// The answer's text as the page side expects it; nothing for a success with the value null.
+std::optional<std::string> bridge_answer(bool ok, const Json& value);
 
 }  // namespace oriel::detail

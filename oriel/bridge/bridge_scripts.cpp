@@ -46,7 +46,8 @@ std::string bridge_world_script() {
     if (cut < 1) return;
     var id = text.slice(0, cut);
     post(text.slice(cut + 1)).then(function (reply) {
-      answer(id, String(reply));
+      // null stands for a success whose value is null; every other answer is text.
+      answer(id, reply === null ? '' : String(reply));
     }, function (error) {
       answer(id, JSON.stringify({ok: false, value: String(error)}));
     });
@@ -76,6 +77,10 @@ std::string bridge_page_script() {
     var call = pending[id];
     if (call === undefined) return;
     delete pending[id];
+    if (cut === text.length - 1) {
+      call.resolve(null);
+      return;
+    }
     var settled;
     try {
       settled = parse(text.slice(cut + 1));
@@ -95,7 +100,7 @@ std::string bridge_page_script() {
       return Promise.reject(String(error));
     }
     return new Promise(function (resolve, reject) {
-      var id = String(++next);
+      var id = 'c' + ++next;  // a named key: the table stays a plain hash table
       pending[id] = {resolve: resolve, reject: reject};
       send(new Custom(@REQUEST@, {detail: id + ':' + message}));
     });

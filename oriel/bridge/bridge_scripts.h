@@ -8,7 +8,8 @@
 //    args)`, which returns a Promise settled by the native answer.
 // The two meet only through the top document: the page script fires kRequestEventName on the
 // document with the text "<call id>:<message>", the world script posts the message and fires
-// kAnswerEventName with "<call id>:<answer>". Only text crosses between the worlds (objects
+// kAnswerEventName with "<call id>:<answer>" ("<call id>:" alone for a success with the value
+// null, bridge_message.h). Only text crosses between the worlds (objects
 // from another world read as null there), and the world script holds nothing a page could
 // take: which document is calling, and from where, the native side learns from the browser
 // view.

@@ -14,6 +14,7 @@ std::vector<std::unique_ptr<Facility>> make_builtin_command_groups() {
   groups.push_back(make_image_group());
   groups.push_back(make_menu_group());
   groups.push_back(make_tray_group());
+  groups.push_back(make_channel_group());
   return groups;
 }
 

@@ -19,6 +19,7 @@ std::unique_ptr<Facility> make_resources_group();
 std::unique_ptr<Facility> make_image_group();
 std::unique_ptr<Facility> make_menu_group();
 std::unique_ptr<Facility> make_tray_group();
+std::unique_ptr<Facility> make_channel_group();
 
 // A group (or a facility) whose every command answers that `what` are not supported on this
 // platform.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/backend.h"
+#include "core/channels.h"
 #include "core/state_registry.h"
 #include "core/window_registry.h"
 #include "oriel/app.h"
@@ -29,6 +30,7 @@ struct AppCore final : BackendHost {
   RunEventCallback run_event_callback = nullptr;
   StateRegistry state;
   WindowRegistry windows;
+  ChannelRegistry channels;
   std::unique_ptr<Backend> backend;
   std::thread::id main_thread;
   // Where the executable was when the application was built. An update may swap the program's
@@ -57,7 +59,8 @@ struct AppCore final : BackendHost {
 
   // BackendHost
   void on_bridge_message(const std::string& window_label, const std::string& page_url,
-                         std::string_view message, const Responder& reply) override;
+                         uint64_t document, std::string_view message,
+                         const Responder& reply) override;
   void on_window_close_requested(const std::string& label) override;
   void on_window_destroyed(const std::string& label) override;
   std::optional<PackagedResponse> serve_packaged(std::string_view path) const override;

@@ -87,14 +87,20 @@ void AppCore::finish_and_exit() {
 }
 
 void AppCore::on_bridge_message(const std::string& window_label, const std::string& page_url,
-                                std::string_view message, const Responder& reply) {
+                                uint64_t document, std::string_view message,
+                                const Responder& reply) {
+  channels.page_seen(window_label, document);
   auto parsed = parse_bridge_message(message);
   if (!parsed) {
     reply.reject(parsed.error());
     return;
   }
-  Invocation call{std::move(parsed->command), std::move(parsed->args), window_label, window_label,
-                  page_url};
+  Invocation call{std::move(parsed->command),
+                  std::move(parsed->args),
+                  window_label,
+                  window_label,
+                  page_url,
+                  document};
   CommandRoutes routes{access_check_of(context.authority.get()), builtin_groups, facilities,
                        invoke_handler};
   AppHandle app = handle();
@@ -109,6 +115,7 @@ void AppCore::on_window_close_requested(const std::string& label) {
 void AppCore::on_window_destroyed(const std::string& label) {
   if (phase != Phase::kRunning) return;
   bool others_left = windows.remove(label);
+  channels.forget_window(label);
   deliver(RunEvent{RunEventKind::kWindowDestroyed, std::nullopt, label});
   if (!others_left) request_exit(std::nullopt);
 }

@@ -30,10 +30,11 @@ class BackendHost {
  public:
   virtual ~BackendHost() = default;
   // One message of a window's command bridge, which only its top-level document can send.
-  // `page_url` is the address the browser view reports for that document, never a value the
-  // page sent.
+  // `page_url` is the address the browser view reports for that document and `document` its
+  // number (larger for every page loaded later in the window), never values the page sent.
   virtual void on_bridge_message(const std::string& window_label, const std::string& page_url,
-                                 std::string_view message, const Responder& reply) = 0;
+                                 uint64_t document, std::string_view message,
+                                 const Responder& reply) = 0;
   virtual void on_window_close_requested(const std::string& label) = 0;
   virtual void on_window_destroyed(const std::string& label) = 0;
   // The packaged page for a path of the shell's own address ("/index.html"); nothing when

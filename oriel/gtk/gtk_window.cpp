@@ -251,6 +251,7 @@ void GtkShellWindow::on_load_changed(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED) provisional_ = true;
   if (event == WEBKIT_LOAD_COMMITTED) {
     provisional_ = false;
+    ++document_;
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_.get()));
     committed_uri_ = uri != nullptr ? uri : "";
   }
@@ -264,8 +265,8 @@ void GtkShellWindow::on_uri_changed() {
 }
 
 void GtkShellWindow::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  // The answer may come from any thread; it is handed back on the main thread, and the
-  // reply and its script context are released there too.
+  // The answer may come from any thread; it is handed back on the main thread (at once when it
+  // is given there), and the reply and its script context are released there too.
   struct PendingReply {
     WebKitScriptMessageReply* reply;
     GObjectRef<JSCContext> context;
@@ -276,21 +277,28 @@ void GtkShellWindow::on_bridge_message(JSCValue* value, WebKitScriptMessageReply
     ~PendingReply() { webkit_script_message_reply_unref(reply); }
   };
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  Responder responder([pending](bool ok, Json value) mutable {
+  Responder responder([pending, main_thread = main_thread_](bool ok, Json value) mutable {
     // Called once; the reference moves to the main thread with the answer.
-    post_to_main([pending = std::move(pending), answer = detail::bridge_answer(ok, value)] {
+    auto settle = [pending = std::move(pending), answer = detail::bridge_answer(ok, value)] {
       if (!pending) return;
-      JSCValue* result = jsc_value_new_string(pending->context.get(), answer.c_str());
+      JSCContext* context = pending->context.get();
+      JSCValue* result =
+          answer ? jsc_value_new_string(context, answer->c_str()) : jsc_value_new_null(context);
       webkit_script_message_reply_return_value(pending->reply, result);
       g_object_unref(result);
-    });
+    };
+    if (main_thread.is_current()) {
+      settle();
+    } else {
+      post_to_main(std::move(settle));
+    }
   });
   // The message is read where the toolkit put it; nothing but the bridge's world can post here.
   std::unique_ptr<char, decltype(&g_free)> text(
       jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, &g_free);
   std::string page = provisional_ ? committed_uri_ : url();
-  host_.on_bridge_message(label_, page, text ? std::string_view(text.get()) : std::string_view(),
-                          responder);
+  host_.on_bridge_message(label_, page, document_,
+                          text ? std::string_view(text.get()) : std::string_view(), responder);
 }
 
 bool GtkShellWindow::on_key_press(const GdkEventKey* event) {

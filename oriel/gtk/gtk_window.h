@@ -96,6 +96,8 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   // being requested, its address is not yet the caller's.
   std::string committed_uri_;
   bool provisional_ = false;
+  // Numbers the documents committed in the view, for the command bridge (BackendHost).
+  uint64_t document_ = 0;
 };
 
 }  // namespace oriel::gtk

@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto message = oriel::detail::parse_bridge_message(text);
   if (message) {
-    const oriel::Json answer = oriel::Json::parse(oriel::detail::bridge_answer(true, message->args),
-                                                  nullptr, /*allow_exceptions=*/false);
+    auto text = oriel::detail::bridge_answer(true, message->args);  // args: always an object
+    if (!text) std::abort();
+    const oriel::Json answer = oriel::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!answer.is_object() || answer.value("ok", false) != true) std::abort();
   }
   return 0;

@@ -19,7 +19,7 @@ namespace {
 // Records what the window reports to the shell core.
 class RecordingHost final : public detail::BackendHost {
  public:
-  void on_bridge_message(const std::string&, const std::string&, std::string_view,
+  void on_bridge_message(const std::string&, const std::string&, uint64_t, std::string_view,
                          const Responder&) override {}
   void on_window_close_requested(const std::string& label) override {
     events.push_back("close requested " + label);

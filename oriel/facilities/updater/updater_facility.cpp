@@ -8,6 +8,7 @@
 
 #include "core/app_core.h"
 #include "oriel/app.h"
+#include "oriel/channel.h"
 #include "oriel/facilities.h"
 
 namespace oriel::update {
@@ -42,11 +43,16 @@ Expected<std::optional<uint64_t>> requested_id(const Json& args) {
   return std::optional<uint64_t>(id->get<uint64_t>());
 }
 
-// Sends download events to the window that asked, on the main thread.
+// Sends download events to the window that asked, on the main thread, and to the page's
+// channel when it passed one.
 class DownloadReporter {
  public:
-  DownloadReporter(AppHandle app, std::string window_label, uint64_t id)
-      : app_(std::move(app)), window_label_(std::move(window_label)), id_(id) {}
+  DownloadReporter(AppHandle app, std::string window_label, uint64_t id,
+                   std::optional<Channel> channel)
+      : app_(std::move(app)),
+        window_label_(std::move(window_label)),
+        id_(id),
+        channel_(std::move(channel)) {}
 
   DownloadObserver observer() {
     return DownloadObserver{
@@ -72,6 +78,7 @@ class DownloadReporter {
   void send(const char* event, Json data) {
     Json payload{{"id", id_}, {"event", event}};
     if (!data.is_null()) payload["data"] = std::move(data);
+    if (channel_) channel_->send(payload);
     app_.run_on_main_thread(
         [app = app_, label = window_label_, payload = std::move(payload)]() mutable {
           app.emit(kDownloadEvent, payload, label);
@@ -81,6 +88,7 @@ class DownloadReporter {
   AppHandle app_;
   std::string window_label_;
   uint64_t id_;
+  std::optional<Channel> channel_;
   std::size_t pending_ = 0;
 };
 
@@ -120,10 +128,11 @@ Expected<Json> check(UpdaterState& state) {
 
 Expected<std::shared_ptr<const VerifiedPackage>> download(UpdaterState& state, const AppHandle& app,
                                                           const std::string& window_label,
-                                                          std::optional<uint64_t> id) {
+                                                          std::optional<uint64_t> id,
+                                                          std::optional<Channel> channel) {
   auto update = found_update(state, id);
   if (!update) return fail(update.error());
-  DownloadReporter reporter(app, window_label, update->first);
+  DownloadReporter reporter(app, window_label, update->first, std::move(channel));
   auto package = state.updater.download(update->second, reporter.observer());
   if (!package) return fail(package.error());
   auto shared = std::make_shared<const VerifiedPackage>(std::move(*package));
@@ -197,13 +206,22 @@ class UpdaterFacility final : public Facility {
       return true;
     }
     const std::optional<uint64_t> id = *requested;
+    std::optional<Channel> channel;
+    if (command == "download" || command == "download_and_install") {
+      auto passed = read_channel(app, call, "onEvent");
+      if (!passed) {
+        reply.reject(Json(passed.error()));
+        return true;
+      }
+      channel = std::move(*passed);
+    }
     std::shared_ptr<UpdaterState> state = state_;
     const std::string label = call.window_label;
     if (command == "check") {
       run_detached(reply, [state] { return check(*state); });
     } else if (command == "download") {
-      run_detached(reply, [state, app, label, id]() -> Expected<Json> {
-        auto package = download(*state, app, label, id);
+      run_detached(reply, [state, app, label, id, channel]() -> Expected<Json> {
+        auto package = download(*state, app, label, id, channel);
         if (!package) return fail(package.error());
         return Json(nullptr);
       });
@@ -214,8 +232,8 @@ class UpdaterFacility final : public Facility {
         return install(*state, *package->second);
       });
     } else {
-      run_detached(reply, [state, app, label, id]() -> Expected<Json> {
-        auto package = download(*state, app, label, id);
+      run_detached(reply, [state, app, label, id, channel]() -> Expected<Json> {
+        auto package = download(*state, app, label, id, channel);
         if (!package) return fail(package.error());
         return install(*state, **package);
       });

@@ -4,18 +4,19 @@
 //   check                    -> null when the feed's release is not newer than the running
 //                               version; otherwise { id, currentVersion, version, date, body,
 //                               rawJson }.
-//   download_and_install {id?} downloads the update found by `check` (the last one when `id`
-//                               is absent), verifies its signature, replaces the program's
-//                               folder with the package's files and answers null. The page
-//                               then restarts the program (process facility). Only a folder
-//                               laid out as the program is shipped (the executable with its
-//                               companion folders, see UpdaterOptions) is replaced.
-//   download {id?}, install {id?}: the two halves of download_and_install.
+//   download_and_install {id?, onEvent?} downloads the update found by `check` (the last one
+//                               when `id` is absent), verifies its signature, replaces the
+//                               program's folder with the package's files and answers null.
+//                               The page then restarts the program (process facility). Only a
+//                               folder laid out as the program is shipped (the executable with
+//                               its companion folders, see UpdaterOptions) is replaced.
+//   download {id?, onEvent?}, install {id?}: the two halves of download_and_install.
 //
 // While downloading, the calling window receives the event "oriel://update-download" with
 // { id, event: "Started", data: { contentLength: number|null } }, then
 // { id, event: "Progress", data: { chunkLength } } for each piece received (pieces are
-// gathered up to 64 KiB), then { id, event: "Finished" }.
+// gathered up to 64 KiB), then { id, event: "Finished" }. The same messages, in the same
+// order, go on the channel `onEvent` when the page passes one (oriel/channel.h).
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The shell's own command groups (path, event, window, webview, app, resources, image, menu,
-// tray), reachable as "plugin:<group>|<command>".
+// tray, then the channel group), reachable as "plugin:<group>|<command>".
 #pragma once
 
 #include <memory>
@@ -10,7 +10,7 @@
 namespace oriel {
 
 // In the order the shell adds them: path, event, window, webview, app, resources, image,
-// menu, tray.
+// menu, tray, channel.
 std::vector<std::unique_ptr<Facility>> make_builtin_command_groups();
 
 }  // namespace oriel

@@ -1,6 +1,7 @@
 // One call of a page through the command bridge, and the way its answer travels back.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct Invocation {
   std::string window_label;
   std::string webview_label;
   std::string url;  // the page's address as the browser view reports it
+  // Which page of its window made the call: every page loaded in a window gets a larger number.
+  uint64_t document = 0;
 };
 
 // Settles the page's Promise once: the first resolve or reject wins, later ones are ignored.

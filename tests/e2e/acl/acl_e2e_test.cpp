@@ -5,34 +5,22 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "step_reports.h"
 
 namespace solvaren::acl_e2e {
 namespace {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
+using test::error_of;
 using test::process_alive;
+using test::value_of;
 
 std::string refusal(const std::string& key) {
   return "Command " + key + " not allowed by ACL";
 }
 
-class AclEndToEnd : public testing::Test {
- protected:
-  // {"ok": true, "value"} -> value; fails the test on an error report.
-  static Json value_of(const std::optional<Json>& report) {
-    EXPECT_TRUE(report.has_value()) << "no report";
-    if (!report) return Json();
-    EXPECT_TRUE(report->value("ok", false)) << report->dump();
-    return report->value("value", Json());
-  }
-  static std::string error_of(const std::optional<Json>& report) {
-    EXPECT_TRUE(report.has_value()) << "no report";
-    if (!report) return "";
-    EXPECT_FALSE(report->value("ok", true)) << report->dump();
-    return report->value("error", "");
-  }
-};
+class AclEndToEnd : public testing::Test {};
 
 TEST_F(AclEndToEnd, ServedOriginIsGrantedAndOtherOriginsAreRefused) {
   test::ProgramRun::Options options;

@@ -10,29 +10,18 @@
 
 #include "program_run.h"
 #include "stand_in_opener.h"
+#include "step_reports.h"
 
 namespace solvaren::bridge_e2e {
 namespace {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
+using test::error_of;
+using test::value_of;
 
 std::string refusal(const std::string& key) {
   return "Command " + key + " not allowed by ACL";
-}
-
-Json value_of(const std::optional<Json>& report) {
-  EXPECT_TRUE(report.has_value()) << "no report";
-  if (!report) return Json();
-  EXPECT_TRUE(report->value("ok", false)) << report->dump();
-  return report->value("value", Json());
-}
-
-std::string error_of(const std::optional<Json>& report) {
-  EXPECT_TRUE(report.has_value()) << "no report";
-  if (!report) return "";
-  EXPECT_FALSE(report->value("ok", true)) << report->dump();
-  return report->value("error", "");
 }
 
 // One way in, and what the desktop's opener must have been given in the end: only what the

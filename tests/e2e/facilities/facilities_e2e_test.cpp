@@ -9,24 +9,13 @@
 #include "desktop_windows.h"
 #include "facility_run.h"
 #include "oriel/process_table.h"
+#include "step_reports.h"
 
 namespace solvaren::facilities_e2e {
 namespace {
 
-// {"step", "ok": true, "value"} -> value; fails the test on an error report.
-Json value_of(const std::optional<Json>& report) {
-  EXPECT_TRUE(report.has_value()) << "no report";
-  if (!report) return Json();
-  EXPECT_TRUE(report->value("ok", false)) << report->dump();
-  return report->value("value", Json());
-}
-
-std::string error_of(const std::optional<Json>& report) {
-  EXPECT_TRUE(report.has_value()) << "no report";
-  if (!report) return "";
-  EXPECT_FALSE(report->value("ok", true)) << report->dump();
-  return report->value("error", "");
-}
+using test::error_of;
+using test::value_of;
 
 std::string main_window(pid_t pid) {
   auto window = wait_window(pid, [](const std::string& name) { return name == "Solvaren"; });
@@ -54,6 +43,10 @@ TEST(FacilitiesEndToEnd, CommandsAnswerAndRefuseClearly) {
   EXPECT_EQ(error_of(run.wait_report("open_file")),
             "refused to open `file:///etc/passwd`: only mailto:, tel:, http:// and https:// "
             "addresses may be opened");
+  // A NUL would cut the address short on its way to the handler: refused like any other.
+  EXPECT_EQ(error_of(run.wait_report("open_nul")),
+            std::string("refused to open `https://example.com/") + '\0' +
+                "x`: only mailto:, tel:, http:// and https:// addresses may be opened");
   EXPECT_EQ(error_of(run.wait_report("open_no_path")),
             "invalid args `path` for command `open`: missing required key `path`");
   // Only the packaged pages hold a grant for `execute`.

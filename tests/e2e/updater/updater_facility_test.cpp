@@ -277,6 +277,9 @@ TEST_F(UpdaterFacilityTest, CommandsNeedAFoundUpdateAndKnownNames) {
   }
   ASSERT_TRUE(call(*app, "check").ok);
   EXPECT_FALSE(call(*app, "download_and_install", Json{{"id", 999}}).ok);
+  Answer no_channel = call(*app, "download", Json{{"onEvent", 5}});
+  EXPECT_FALSE(no_channel.ok);
+  EXPECT_EQ(no_channel.value, "invalid args `onEvent` for command `download`: expected a channel");
   EXPECT_FALSE(call(*app, "download_and_install", Json{{"id", "1"}}).ok);
   EXPECT_EQ(updater_test::snapshot(program_), before);
 

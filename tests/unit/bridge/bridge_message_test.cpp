@@ -50,13 +50,25 @@ TEST(BridgeMessage, DeepMessagesAreRefusedWithTheBound) {
 }
 
 TEST(BridgeMessage, AnswersCarryOutcomeAndValue) {
-  EXPECT_EQ(Json::parse(bridge_answer(true, Json{{"a", 1}})),
-            (Json{{"ok", true}, {"value", {{"a", 1}}}}));
-  EXPECT_EQ(Json::parse(bridge_answer(false, "Command x not allowed by ACL")),
-            (Json{{"ok", false}, {"value", "Command x not allowed by ACL"}}));
-  EXPECT_EQ(Json::parse(bridge_answer(true, nullptr)), (Json{{"ok", true}, {"value", nullptr}}));
+  struct Case {
+    bool ok;
+    Json value;
+  };
+  const Case cases[] = {{true, Json{{"a", 1}}},
+                        {false, "Command x not allowed by ACL"},
+                        {false, nullptr},
+                        {true, Json::array()},
+                        {true, ""},
+                        {true, false}};
+  for (const Case& c : cases) {
+    auto text = bridge_answer(c.ok, c.value);
+    ASSERT_TRUE(text) << c.value;
+    EXPECT_EQ(Json::parse(*text), (Json{{"ok", c.ok}, {"value", c.value}}));
+  }
+  // A success with the value null goes back without any text.
+  EXPECT_FALSE(bridge_answer(true, nullptr));
   // Text that is not UTF-8 still gives a parseable answer.
-  EXPECT_NO_THROW(Json::parse(bridge_answer(true, std::string("\xff\xfe"))));
+  EXPECT_NO_THROW(Json::parse(*bridge_answer(true, std::string("\xff\xfe"))));
 }
 
 }  // namespace

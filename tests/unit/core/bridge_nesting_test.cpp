@@ -34,7 +34,7 @@ class BridgeNesting : public ::testing::Test {
   // What a page at the served address gets for `message`.
   Outcome send(const std::string& message) {
     Outcome outcome;
-    core().on_bridge_message("main", "http://localhost:3456/", message,
+    core().on_bridge_message("main", "http://localhost:3456/", 1, message,
                              Responder([&](bool ok, Json value) {
                                outcome = Outcome{true, ok, std::move(value)};
                              }));

@@ -141,7 +141,7 @@ TEST(BridgeMessages, CallsCarryTheAddressTheViewReports) {
   detail::AppCore& core = app->handle().core();
   auto send = [&](const std::string& message) {
     std::pair<bool, Json> outcome{false, nullptr};
-    core.on_bridge_message("main", "http://localhost:3456/", message,
+    core.on_bridge_message("main", "http://localhost:3456/", 1, message,
                            Responder([&](bool ok, Json value) {
                              outcome = {ok, value};
                            }));

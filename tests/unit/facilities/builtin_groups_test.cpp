@@ -29,7 +29,7 @@ TEST(BuiltinGroups, ComeInTheShellsOrder) {
   std::vector<std::string> names;
   for (const auto& group : make_builtin_command_groups()) names.emplace_back(group->name());
   EXPECT_EQ(names, (std::vector<std::string>{"path", "event", "window", "webview", "app",
-                                             "resources", "image", "menu", "tray"}));
+                                             "resources", "image", "menu", "tray", "channel"}));
 }
 
 TEST(BuiltinGroups, FacilitiesCarryTheirNames) {

@@ -1,0 +1,45 @@
+#include "oriel/channel.h"
+
+#include "commands/args.h"
+#include "core/app_core.h"
+#include "core/channels.h"
+
+namespace oriel {
+
+Channel::Channel(std::shared_ptr<detail::ChannelState> state) : state_(std::move(state)) {}
+
+uint64_t Channel::id() const {
+  return state_->id();
+}
+
+bool Channel::send(Json message) const {
+  return state_->send(std::move(message));
+}
+
+Expected<std::optional<Channel>> read_channel(AppHandle& app, const Invocation& call,
+                                              std::string_view key) {
+  args::Reader in(call.command, call.args);
+  const Json& value = in.any(key);
+  if (value.is_null()) return std::optional<Channel>();
+  auto id = value.is_string() ? detail::parse_channel_argument(value.get_ref<const std::string&>())
+                              : std::nullopt;
+  if (!id) return fail(in.error(key, "expected a channel"));
+  detail::AppCore& core = app.core();
+  // Tells the page there is something to fetch: a script run in its window's current page,
+  // which does nothing in any other page.
+  std::weak_ptr<detail::AppCore> weak = core.self;
+  auto notify = [weak, window = call.window_label, script = detail::channel_notify_script(*id)] {
+    auto core = weak.lock();
+    if (!core) return;
+    core->backend->post([weak, window, script] {
+      auto core = weak.lock();
+      if (!core) return;
+      if (auto target = core->windows.find(window)) target->evaluate_script(script);
+    });
+  };
+  auto state = core.channels.open(call.window_label, call.document, *id, std::move(notify));
+  if (!state) return fail(state.error());
+  return std::optional<Channel>(Channel(std::move(*state)));
+}
+
+}  // namespace oriel
