@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/backend.h"
+#include "core/created_windows.h"
 #include "gtk/gobject_ref.h"
 #include "gtk/gtk_window.h"
 #include "gtk/main_thread.h"
@@ -37,18 +38,11 @@ class GtkBackend final : public detail::Backend {
   void post(std::function<void()> task) override { post_to_main(std::move(task)); }
 
   Expected<std::shared_ptr<Window>> create_window(const detail::WindowSpec& spec) override {
-    auto window = GtkShellWindow::create(spec, web_context_for(*spec.config), *host_, main_thread_);
-    if (!window) return fail(window.error());
-    windows_.push_back(*window);
-    return std::shared_ptr<Window>(std::move(*window));
+    return windows_.keep(
+        GtkShellWindow::create(spec, web_context_for(*spec.config), *host_, main_thread_));
   }
 
-  void shut_down() override {
-    for (auto& weak : windows_) {
-      if (auto window = weak.lock()) window->destroy_silently();
-    }
-    windows_.clear();
-  }
+  void shut_down() override { windows_.destroy_all_silently(); }
 
  private:
   // One browser runtime per kind of website data: the shared default, an ephemeral one for
@@ -78,7 +72,7 @@ class GtkBackend final : public detail::Backend {
   detail::BackendHost* host_ = nullptr;
   MainThread main_thread_;
   std::map<std::string, GObjectRef<WebKitWebContext>> contexts_;
-  std::vector<std::weak_ptr<GtkShellWindow>> windows_;
+  detail::CreatedWindows<GtkShellWindow> windows_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/backend.h"
+#include "core/created_windows.h"
 #include "win32/main_thread_queue.h"
 #include "win32/win32_window.h"
 
@@ -47,23 +48,15 @@ class Win32Backend final : public detail::Backend {
   void post(std::function<void()> task) override { main_thread_->post(std::move(task)); }
 
   Expected<std::shared_ptr<Window>> create_window(const detail::WindowSpec& spec) override {
-    auto window = Win32ShellWindow::create(spec, *host_, main_thread_);
-    if (!window) return fail(window.error());
-    windows_.push_back(*window);
-    return std::shared_ptr<Window>(std::move(*window));
+    return windows_.keep(Win32ShellWindow::create(spec, *host_, main_thread_));
   }
 
-  void shut_down() override {
-    for (auto& weak : windows_) {
-      if (auto window = weak.lock()) window->destroy_silently();
-    }
-    windows_.clear();
-  }
+  void shut_down() override { windows_.destroy_all_silently(); }
 
  private:
   detail::BackendHost* host_ = nullptr;
   std::shared_ptr<MainThreadQueue> main_thread_;
-  std::vector<std::weak_ptr<Win32ShellWindow>> windows_;
+  detail::CreatedWindows<Win32ShellWindow> windows_;
 };
 
 }  // namespace
