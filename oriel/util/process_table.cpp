@@ -1,18 +1,38 @@
 #include "oriel/process_table.h"
 
+#include <dirent.h>
+
 #include <charconv>
-#include <filesystem>
 #include <fstream>
-#include <optional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace oriel {
 namespace {
 
-// The parent's id from /proc/<pid>/stat, or nothing when the process is gone.
-std::optional<pid_t> parent_of(const std::filesystem::path& process_folder) {
-  std::ifstream file(process_folder / "stat");
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
+
+}  // namespace
+
+void for_each_process_id(const std::function<void(pid_t)>& visit) {
+  Dir proc(::opendir("/proc"));
+  if (!proc) return;
+  while (const dirent* entry = ::readdir(proc.get())) {
+    const std::string_view name = entry->d_name;
+    pid_t pid = 0;
+    const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (failure != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
+    visit(pid);
+  }
+}
+
+std::optional<pid_t> parent_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
   if (!std::getline(file, stat)) return std::nullopt;
   // "pid (command) state ppid ...": the command may hold spaces and parentheses.
@@ -25,18 +45,11 @@ std::optional<pid_t> parent_of(const std::filesystem::path& process_folder) {
   return parent;
 }
 
-}  // namespace
-
 std::map<pid_t, pid_t> process_parents() {
   std::map<pid_t, pid_t> parents;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    pid_t pid = 0;
-    const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (failure != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
-    if (const std::optional<pid_t> parent = parent_of(entry.path())) parents[pid] = *parent;
-  }
+  for_each_process_id([&parents](pid_t pid) {
+    if (const std::optional<pid_t> parent = parent_of(pid)) parents[pid] = *parent;
+  });
   return parents;
 }
 

@@ -12,6 +12,7 @@
 
 #include "lib/os/linux/port_owners.h"
 #include "lib/os/os.h"
+#include "lib/os/port_holders.h"
 
 namespace solvaren {
 namespace {

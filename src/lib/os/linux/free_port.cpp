@@ -8,6 +8,7 @@
 #include "lib/os/linux/pidfd.h"
 #include "lib/os/linux/port_owners.h"
 #include "lib/os/os.h"
+#include "lib/os/port_holders.h"
 
 namespace solvaren::os {
 
@@ -18,16 +19,18 @@ namespace {
 void kill_owner(pid_t pid, const std::set<uint64_t>& inodes) {
   int pidfd = open_pidfd(pid);
   if (pidfd < 0) return;
-  if (!sockets_held(pid, inodes).empty()) send_signal_through_pidfd(pidfd, SIGKILL);
+  if (holds_any_socket(pid, inodes)) send_signal_through_pidfd(pidfd, SIGKILL);
   ::close(pidfd);
 }
 
 }  // namespace
 
 void free_port(uint16_t port, const std::function<void(uint32_t pid)>& killed) {
-  PortOwners owners = find_port_owners(port);
+  const PortOwners owners = find_port_owners(port);
+  const std::vector<uint32_t> pids(owners.pids.begin(), owners.pids.end());
   kill_port_owners(
-      owners.pids, [&owners](pid_t pid) { kill_owner(pid, owners.inodes); }, killed);
+      pids, [&owners](uint32_t pid) { kill_owner(static_cast<pid_t>(pid), owners.inodes); },
+      killed);
 }
 
 // Linux needs no loopback exemption for the browser view.

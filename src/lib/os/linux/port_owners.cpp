@@ -11,9 +11,11 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "lib/os/port_holders.h"
 #include "oriel/process_table.h"
 
 namespace solvaren::os {
@@ -115,29 +117,46 @@ std::vector<PortSocket> read_port_sockets(uint16_t port) {
   return sockets;
 }
 
-// Calls `visit` with the id of every process in /proc.
-template <class Visit>
-void for_each_process(Visit visit) {
-  Dir proc(::opendir("/proc"));
-  if (!proc) return;
-  while (dirent* entry = ::readdir(proc.get())) {
-    pid_t pid = 0;
-    std::string_view name = entry->d_name;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
-    visit(pid);
+// How far a process's descriptors are read: up to the first socket of the set, or all.
+enum class HeldScan { kFirst, kAll };
+
+// The socket inodes of `inodes` that the process holds a descriptor on (from /proc/<pid>/fd).
+std::set<uint64_t> sockets_held(pid_t pid, const std::set<uint64_t>& inodes, HeldScan scan) {
+  std::set<uint64_t> held;
+  std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
+  Dir dir(::opendir(fd_dir.c_str()));
+  if (!dir) return held;
+  int dir_fd = ::dirfd(dir.get());
+  char target[64];
+  while (dirent* entry = ::readdir(dir.get())) {
+    if (entry->d_name[0] == '.') continue;
+    ssize_t length = ::readlinkat(dir_fd, entry->d_name, target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) continue;
+    uint64_t inode = socket_inode(std::string_view(target, static_cast<size_t>(length)));
+    if (inode == 0 || !inodes.contains(inode)) continue;
+    held.insert(inode);
+    if (scan == HeldScan::kFirst) break;
   }
+  return held;
 }
 
-// Whether `pid` is `root` or one of its descendants, by the parents' chain.
-bool in_tree_of(pid_t pid, pid_t root, const std::map<pid_t, pid_t>& parents) {
-  for (int depth = 0; depth < 4096 && pid > 0; ++depth) {
-    if (pid == root) return true;
-    auto parent = parents.find(pid);
-    if (parent == parents.end()) return false;
-    pid = parent->second;
-  }
-  return false;
+// The processes that hold a descriptor on one of `inodes`, in ascending order, each with the
+// inodes it holds as `scan` reads them.
+std::map<pid_t, std::set<uint64_t>> socket_holders(const std::set<uint64_t>& inodes,
+                                                   HeldScan scan) {
+  std::map<pid_t, std::set<uint64_t>> holders;
+  oriel::for_each_process_id([&](pid_t pid) {
+    std::set<uint64_t> held = sockets_held(pid, inodes, scan);
+    if (!held.empty()) holders.emplace(pid, std::move(held));
+  });
+  return holders;
+}
+
+// The parent's id in the form the shared ownership rules ask for it.
+std::optional<uint32_t> parent_id(uint32_t pid) {
+  const std::optional<pid_t> parent = oriel::parent_of(static_cast<pid_t>(pid));
+  if (!parent) return std::nullopt;
+  return static_cast<uint32_t>(*parent);
 }
 
 }  // namespace
@@ -163,41 +182,18 @@ std::vector<PortSocket> port_sockets(std::string_view listing, uint16_t port, bo
   return sockets;
 }
 
-std::set<uint64_t> sockets_held(pid_t pid, const std::set<uint64_t>& inodes) {
-  std::set<uint64_t> held;
-  std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
-  Dir dir(::opendir(fd_dir.c_str()));
-  if (!dir) return held;
-  int dir_fd = ::dirfd(dir.get());
-  char target[64];
-  while (dirent* entry = ::readdir(dir.get())) {
-    if (entry->d_name[0] == '.') continue;
-    ssize_t length = ::readlinkat(dir_fd, entry->d_name, target, sizeof target);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) continue;
-    uint64_t inode = socket_inode(std::string_view(target, static_cast<size_t>(length)));
-    if (inode != 0 && inodes.contains(inode)) held.insert(inode);
-  }
-  return held;
+bool holds_any_socket(pid_t pid, const std::set<uint64_t>& inodes) {
+  return !sockets_held(pid, inodes, HeldScan::kFirst).empty();
 }
 
 PortOwners find_port_owners(uint16_t port) {
   PortOwners owners;
   for (const PortSocket& socket : read_port_sockets(port)) owners.inodes.insert(socket.inode);
   if (owners.inodes.empty()) return owners;
-  for_each_process([&owners](pid_t pid) {
-    if (!sockets_held(pid, owners.inodes).empty()) owners.pids.push_back(pid);
-  });
-  std::sort(owners.pids.begin(), owners.pids.end());
-  return owners;
-}
-
-void kill_port_owners(const std::vector<pid_t>& pids, const std::function<void(pid_t)>& kill,
-                      const std::function<void(uint32_t pid)>& killed) {
-  for (pid_t pid : pids) {
-    if (pid < static_cast<pid_t>(kLowestKillablePid)) continue;
-    kill(pid);
-    killed(static_cast<uint32_t>(pid));
+  for (const auto& [pid, held] : socket_holders(owners.inodes, HeldScan::kFirst)) {
+    owners.pids.push_back(pid);
   }
+  return owners;
 }
 
 ForeignListeners foreign_listeners(uint16_t port, std::optional<uint32_t> server) {
@@ -208,20 +204,13 @@ ForeignListeners foreign_listeners(uint16_t port, std::optional<uint32_t> server
   }
   if (listeners.empty()) return foreign;
 
-  std::map<pid_t, std::set<uint64_t>> holders;
-  for_each_process([&](pid_t pid) {
-    std::set<uint64_t> held = sockets_held(pid, listeners);
-    if (!held.empty()) holders[pid] = std::move(held);
-  });
-  const std::map<pid_t, pid_t> parents = oriel::process_parents();
-
+  std::vector<uint32_t> holders;
   std::set<uint64_t> seen;
-  for (const auto& [pid, held] : holders) {
+  for (const auto& [pid, held] : socket_holders(listeners, HeldScan::kAll)) {
+    holders.push_back(static_cast<uint32_t>(pid));
     seen.insert(held.begin(), held.end());
-    if (!server || !in_tree_of(pid, static_cast<pid_t>(*server), parents)) {
-      foreign.pids.push_back(static_cast<uint32_t>(pid));
-    }
   }
+  foreign.pids = foreign_holders(holders, server, parent_id);
   for (uint64_t inode : listeners) {
     if (!seen.contains(inode)) ++foreign.unseen;
   }

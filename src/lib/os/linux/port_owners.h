@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -27,8 +26,9 @@ struct PortSocket {
 // (inode 0: TIME_WAIT, unaccepted connections) are left out.
 std::vector<PortSocket> port_sockets(std::string_view listing, uint16_t port, bool ipv6);
 
-// The socket inodes of `inodes` that the process holds a descriptor on (from /proc/<pid>/fd).
-std::set<uint64_t> sockets_held(pid_t pid, const std::set<uint64_t>& inodes);
+// Whether the process holds a descriptor on one of `inodes` (from /proc/<pid>/fd); its
+// descriptors are read up to the first such one.
+bool holds_any_socket(pid_t pid, const std::set<uint64_t>& inodes);
 
 // The sockets on the port and the processes that hold one of them, each process once, in
 // ascending order. Processes whose descriptors we may not read (other users') are not seen.
@@ -37,10 +37,5 @@ struct PortOwners {
   std::vector<pid_t> pids;
 };
 PortOwners find_port_owners(uint16_t port);
-
-// Kills each owner with an id of kLowestKillablePid or more through `kill`, and reports it
-// to `killed` right after; lower ids are neither killed nor reported.
-void kill_port_owners(const std::vector<pid_t>& pids, const std::function<void(pid_t)>& kill,
-                      const std::function<void(uint32_t pid)>& killed);
 
 }  // namespace solvaren::os

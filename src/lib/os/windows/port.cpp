@@ -3,19 +3,22 @@
 
 #include "lib/os/netstat_lines.h"
 #include "lib/os/os.h"
+#include "lib/os/port_holders.h"
 
 namespace solvaren::os {
 
 void free_port(uint16_t port, const std::function<void(uint32_t pid)>& killed) {
   auto listing = run_and_capture("cmd", {"/c", port_check_pipeline(port)});
   if (!listing) return;
-  for (const uint32_t pid : leftover_pids(*listing, port)) {
-    StartSpec kill;
-    kill.program = "taskkill";
-    kill.args = {"/F", "/PID", std::to_string(pid)};
-    if (auto started = start(std::move(kill))) started->close();
-    killed(pid);
-  }
+  kill_port_owners(
+      leftover_pids(*listing, port),
+      [](uint32_t pid) {
+        StartSpec kill;
+        kill.program = "taskkill";
+        kill.args = {"/F", "/PID", std::to_string(pid)};
+        if (auto started = start(std::move(kill))) started->close();
+      },
+      killed);
 }
 
 void request_loopback_exemption() {

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "lib/os/port_holders.h"
 #include "lib/os/windows/port_listeners.h"
 #include "lib/os/windows/unique_handle.h"
 
@@ -76,17 +77,6 @@ std::map<uint32_t, uint32_t> process_parents() {
   return parents;
 }
 
-// Whether `pid` is `root` or one of its descendants, by the recorded parents' chain.
-bool in_tree_of(uint32_t pid, uint32_t root, const std::map<uint32_t, uint32_t>& parents) {
-  for (int depth = 0; depth < 4096; ++depth) {
-    if (pid == root) return true;
-    auto parent = parents.find(pid);
-    if (parent == parents.end() || parent->second == pid) return false;
-    pid = parent->second;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<uint32_t> listening_pids(uint16_t port) {
@@ -104,20 +94,24 @@ std::vector<uint32_t> listening_pids(uint16_t port) {
 std::vector<uint32_t> foreign_owners(const std::vector<uint32_t>& listening,
                                      const std::map<uint32_t, uint32_t>& parents,
                                      std::optional<uint32_t> server) {
-  std::vector<uint32_t> foreign;
+  std::vector<uint32_t> named;
   for (const uint32_t pid : listening) {
-    if (pid == kUnnamedOwner) continue;
-    if (server && in_tree_of(pid, *server, parents)) continue;
-    if (std::find(foreign.begin(), foreign.end(), pid) == foreign.end()) foreign.push_back(pid);
+    if (pid != kUnnamedOwner) named.push_back(pid);
   }
-  return foreign;
+  return foreign_holders(named, server, [&parents](uint32_t pid) -> std::optional<uint32_t> {
+    const auto parent = parents.find(pid);
+    if (parent == parents.end()) return std::nullopt;
+    return parent->second;
+  });
 }
 
 ForeignListeners foreign_listeners(uint16_t port, std::optional<uint32_t> server) {
   ForeignListeners foreign;
   const std::vector<uint32_t> listening = listening_pids(port);
   if (listening.empty()) return foreign;
-  foreign.pids = foreign_owners(listening, process_parents(), server);
+  // Without a server every named owner is foreign: no snapshot is needed.
+  foreign.pids = foreign_owners(
+      listening, server ? process_parents() : std::map<uint32_t, uint32_t>{}, server);
   return foreign;
 }
 
