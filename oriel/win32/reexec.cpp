@@ -11,16 +11,7 @@
 namespace oriel::detail {
 
 std::filesystem::path current_executable_path() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return std::filesystem::path(path);
-    }
-    path.resize(path.size() * 2);  // cut short: try a larger buffer
-  }
+  return std::filesystem::path(win32::module_path());
 }
 
 void restart_current_executable(const std::filesystem::path& executable) {

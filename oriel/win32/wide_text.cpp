@@ -37,4 +37,17 @@ std::string system_message(uint32_t code) {
   return message.empty() ? "unknown error" : to_utf8(message);
 }
 
+std::wstring module_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);  // cut short: try a larger buffer
+  }
+}
+
 }  // namespace oriel::win32

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win32/wide_text.h"
+
 namespace solvaren::os::windows {
 namespace {
 
@@ -27,11 +29,7 @@ std::wstring read_system_text(Get get) {
 }
 
 std::filesystem::path own_folder() {
-  const std::wstring file = read_system_text([](wchar_t* buffer, DWORD size) -> DWORD {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, size);
-    return length >= size ? size : length;  // truncated: ask for a larger buffer
-  });
-  return std::filesystem::path(file).parent_path();
+  return std::filesystem::path(oriel::win32::module_path()).parent_path();
 }
 
 std::wstring own_path_variable() {
