@@ -1,6 +1,6 @@
 #include "lib/kill_server_access.h"
 
-#include "oriel/acl.h"
+#include "oriel/packaged_address.h"
 #include "oriel/url.h"
 
 namespace solvaren {
@@ -19,7 +19,7 @@ bool is_served_page(const oriel::Url& url) {
 
 bool may_call_kill_server(const oriel::Invocation& call) {
   if (call.window_label != "main") return false;
-  if (oriel::acl::page_origin_of(call.url).packaged) return true;
+  if (oriel::packaged_page_path(call.url)) return true;
   oriel::Expected<oriel::Url> url = oriel::Url::parse(call.url);
   return url && is_served_page(*url);
 }
