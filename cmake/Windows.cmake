@@ -1,6 +1,8 @@
-# The Windows build (mingw-w64 cross build, see cmake/mingw-w64.cmake): solvaren.exe on the
-# Win32 backend of the shell, and the tests, which ctest runs under Wine. The browser view is
-# a stand-in (the WebView2 SDK is not available to this build): see oriel/win32.
+# What the Windows build (mingw-w64 cross build, see cmake/mingw-w64.cmake) needs before the
+# shell and the program: the JSON headers alone, Wine to run the tests, GoogleTest, the
+# generators built for the build machine, Brotli's decoder and the program file resources.
+# solvaren.exe runs on the Win32 backend of the shell, whose browser view is a stand-in (the
+# WebView2 SDK is not available to this build): see oriel/win32.
 
 # The JSON library is header-only: its headers alone are put on the include path (the build
 # machine's /usr/include itself must not be, its C library headers are not Windows').
@@ -31,8 +33,8 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${SOLVAREN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The generators (config/ and the Unicode data to C++), built for the build machine as a
-# project of their own and run from there.
+# The generators (config/ and the Unicode data to C++) and the icon file writer, built for the
+# build machine as a project of their own and run from there.
 include(ExternalProject)
 set(SOLVAREN_HOST_CXX c++ CACHE STRING "C++ compiler of the build machine")
 set(SOLVAREN_HOST_TOOLS_JOBS 4 CACHE STRING "Parallel jobs of the build machine's generator build")
@@ -40,15 +42,17 @@ set(solvaren_host_tools ${CMAKE_BINARY_DIR}/host-tools/build)
 set(SOLVAREN_GEN_CONTEXT ${solvaren_host_tools}/tools/gen_context/gen_context)
 set(SOLVAREN_GEN_ACL ${solvaren_host_tools}/tools/gen_acl/gen_acl)
 set(SOLVAREN_GEN_UNICODE ${solvaren_host_tools}/tools/gen_unicode/gen_unicode)
+set(SOLVAREN_PNG_TO_ICO ${solvaren_host_tools}/png_to_ico)
 ExternalProject_Add(solvaren_host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/host
   BINARY_DIR ${solvaren_host_tools}
   CMAKE_ARGS -DCMAKE_CXX_COMPILER=${SOLVAREN_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel ${SOLVAREN_HOST_TOOLS_JOBS}
-                --target gen_context gen_acl gen_unicode
+                --target gen_context gen_acl gen_unicode png_to_ico
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${SOLVAREN_GEN_CONTEXT} ${SOLVAREN_GEN_ACL} ${SOLVAREN_GEN_UNICODE})
+  BUILD_BYPRODUCTS ${SOLVAREN_GEN_CONTEXT} ${SOLVAREN_GEN_ACL} ${SOLVAREN_GEN_UNICODE}
+                   ${SOLVAREN_PNG_TO_ICO})
 
 # The Brotli decoder for the compiled-in pages, built from Debian's source package of the
 # build machine's libbrotli (scripts/install-deps.sh unpacks it).
@@ -64,11 +68,3 @@ target_include_directories(solvaren_brotli_decoder SYSTEM PUBLIC ${SOLVAREN_BROT
 # The program file resources: version information, the icon (group 32512) and the
 # application manifest, linked into every Windows executable of ours.
 add_subdirectory(config/windows)
-
-# The shell with its Win32 backend, the OS layer (solvaren_os), the supervisor, the
-# compiled-in context and solvaren.exe.
-add_subdirectory(oriel)
-add_subdirectory(src)
-
-# The tests, run under Wine.
-add_subdirectory(tests/windows)

@@ -5,6 +5,9 @@
 # and wineserver commands; `wine64` only the 64-bit loader that they start.
 set -euo pipefail
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
 packages=(
   g++ cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
@@ -25,8 +28,6 @@ command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
@@ -35,8 +36,6 @@ fi
 # Debian's source package of the build machine's libbrotli (there is no mingw build of it).
 brotli_source=/usr/src/brotli
 if [ ! -f "$brotli_source/c/dec/decode.c" ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     # The source twins of the configured Debian archives (the security archive does not
     # carry the original tarballs).
