@@ -25,9 +25,10 @@ std::optional<std::vector<const Grant*>> RuntimeAuthority::resolve_access(
   // 2. Exact lookup of the command key.
   const auto entry = grants_.allowed.find(key);
   if (entry == grants_.allowed.end()) return std::nullopt;
-  // 3. The grants whose origin and labels both match. A remote page's address is parsed once,
-  // and only when a remote grant is looked at.
-  std::optional<Expected<Url>> page_url;
+  // 3. The grants whose origin and labels both match. A remote page's address is parsed once:
+  // page_origin_of has done it, or else it is done here when a remote grant is looked at.
+  std::optional<Expected<Url>> own_parse;
+  const Expected<Url>* page_url = origin.parsed_url ? &*origin.parsed_url : nullptr;
   std::vector<const Grant*> selected;
   for (const Grant& grant : entry->second) {
     bool origin_matches;
@@ -36,7 +37,7 @@ std::optional<std::vector<const Grant*>> RuntimeAuthority::resolve_access(
     } else if (origin.packaged || !grant.origin.pattern) {
       origin_matches = false;
     } else {
-      if (!page_url) page_url.emplace(Url::parse(origin.url));
+      if (page_url == nullptr) page_url = &own_parse.emplace(Url::parse(origin.url));
       origin_matches = page_url->has_value() && grant.origin.pattern->test(page_url->value());
     }
     if (!origin_matches) continue;
@@ -50,8 +51,9 @@ std::optional<std::vector<const Grant*>> RuntimeAuthority::resolve_access(
 }
 
 PageOrigin page_origin_of(std::string_view page_url) {
-  if (packaged_page_path(page_url)) return {true, {}};
-  return {false, std::string(page_url)};
+  Expected<Url> parsed = Url::parse(page_url);
+  if (parsed && is_packaged_url(*parsed)) return PageOrigin(true, {});
+  return PageOrigin(false, std::string(page_url), std::move(parsed));
 }
 
 std::string not_allowed_message(std::string_view key) {

@@ -1,35 +1,13 @@
 #include "bridge/bridge_scripts.h"
 
-#include <initializer_list>
-#include <utility>
+#include "bridge/script_text.h"
 
 namespace oriel::detail {
-namespace {
-
-std::string literal(std::string_view text) {
-  return Json(std::string(text)).dump(-1, ' ', true, Json::error_handler_t::replace);
-}
-
-// Fills each "@NAME@" of `script` with a script literal.
-std::string fill(std::string script,
-                 std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
-  for (const auto& [placeholder, value] : values) {
-    for (auto at = script.find(placeholder); at != std::string::npos;
-         at = script.find(placeholder, at)) {
-      const std::string text = literal(value);
-      script.replace(at, placeholder.size(), text);
-      at += text.size();
-    }
-  }
-  return script;
-}
-
-}  // namespace
 
 std::string bridge_world_script() {
   // Nothing in this world is reachable from the page: its globals and prototypes are its own.
   // What arrives from the page is only ever read as text.
-  return fill(R"JS((function () {
+  return fill_placeholders(R"JS((function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
   var handler = handlers && handlers[@HANDLER@];
@@ -54,15 +32,15 @@ std::string bridge_world_script() {
   });
 })();
 )JS",
-              {{"@HANDLER@", kBridgeHandlerName},
-               {"@REQUEST@", kRequestEventName},
-               {"@ANSWER@", kAnswerEventName}});
+                           {{"@HANDLER@", kBridgeHandlerName},
+                            {"@REQUEST@", kRequestEventName},
+                            {"@ANSWER@", kAnswerEventName}});
 }
 
 std::string bridge_page_script() {
   // What the bridge uses is taken before any page script runs, so a page that later replaces
   // JSON, CustomEvent or dispatchEvent does not break its own calls.
-  return fill(R"JS((function () {
+  return fill_placeholders(R"JS((function () {
   'use strict';
   var stringify = JSON.stringify, parse = JSON.parse;
   var Custom = CustomEvent;
@@ -114,9 +92,9 @@ std::string bridge_page_script() {
   Object.defineProperty(window, '__oriel__', {value: api, enumerable: false});
 })();
 )JS",
-              {{"@REQUEST@", kRequestEventName},
-               {"@ANSWER@", kAnswerEventName},
-               {"@EVENT@", kPageEventName}});
+                           {{"@REQUEST@", kRequestEventName},
+                            {"@ANSWER@", kAnswerEventName},
+                            {"@EVENT@", kPageEventName}});
 }
 
 std::string event_dispatch_script(std::string_view event, const Json& payload) {

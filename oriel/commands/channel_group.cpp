@@ -2,7 +2,9 @@
 // that fetches what was sent on one, `fetch {channel: id}`, which answers the messages not
 // fetched yet, oldest first. It is the one command that needs no grant: it gives a page only
 // what was sent to that very page.
+#include "bridge/script_text.h"
 #include "commands/args.h"
+#include "commands/command_group.h"
 #include "commands/groups.h"
 #include "core/app_core.h"
 #include "core/channels.h"
@@ -13,7 +15,7 @@ namespace {
 std::string channel_page_script() {
   // Channel ids are random, so that an id from another page is no more than a guess; messages
   // are fetched one batch at a time per channel, which keeps them in order.
-  std::string script = R"JS((function () {
+  return detail::fill_placeholders(R"JS((function () {
   'use strict';
   var root = window.__oriel__;
   if (!root || root.Channel) return;
@@ -58,43 +60,28 @@ std::string channel_page_script() {
   };
   Object.defineProperty(root, 'Channel', {value: Channel, enumerable: true});
 })();
-)JS";
-  const std::string placeholder = "@PREFIX@";
-  script.replace(script.find(placeholder), placeholder.size(),
-                 Json(std::string(detail::kChannelArgumentPrefix)).dump());
-  return script;
+)JS",
+                                   {{"@PREFIX@", detail::kChannelArgumentPrefix}});
 }
 
-class ChannelGroup final : public Facility {
+class ChannelGroup final : public CommandGroup {
  public:
-  std::string_view name() const override { return "channel"; }
+  ChannelGroup() : CommandGroup("channel") {
+    add("fetch", [](AppHandle& app, const Invocation& call) -> Expected<Json> {
+      args::Reader in(call.command, call.args);
+      auto id = in.integer("channel");
+      if (!id) return fail(id.error());
+      if (*id <= 0) return fail(in.error("channel", "expected a channel id"));
+      auto messages =
+          app.core().channels.take(call.window_label, call.document, static_cast<uint64_t>(*id));
+      if (!messages) return fail(messages.error());
+      return Json(std::move(messages).value());
+    });
+  }
+
   std::vector<std::string> page_scripts() const override { return {channel_page_script()}; }
   bool exempt_from_access_check(std::string_view command) const override {
     return command == "fetch";
-  }
-
-  bool handle(AppHandle& app, std::string_view command, const Invocation& call,
-              const Responder& reply) override {
-    if (command != "fetch") return false;
-    args::Reader in(command, call.args);
-    auto id = in.integer("channel");
-    if (!id) {
-      reply.reject(Json(id.error()));
-      return true;
-    }
-    if (*id <= 0) {
-      reply.reject(Json(in.error("channel", "expected a channel id")));
-      return true;
-    }
-    auto messages =
-        app.core().channels.take(call.window_label, call.document, static_cast<uint64_t>(*id));
-    if (!messages) {
-      reply.reject(Json(messages.error()));
-      return true;
-    }
-    reply.resolve(Json(Json::array_t(std::make_move_iterator(messages->begin()),
-                                     std::make_move_iterator(messages->end()))));
-    return true;
   }
 };
 

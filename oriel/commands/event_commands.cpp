@@ -1,15 +1,11 @@
 #include "commands/event_commands.h"
 
+#include "bridge/script_text.h"
 #include "commands/args.h"
 
 namespace oriel {
 
 namespace {
-
-std::string to_script_literal(const Json& value) {
-  // ASCII-only output keeps the literal safe inside any script; invalid text is replaced.
-  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
-}
 
 Expected<uint64_t> non_negative(const args::Reader& in, std::string_view key) {
   auto value = in.integer(key);
@@ -71,11 +67,12 @@ std::optional<Expected<EventCommandResult>> run_event_command(EventBus& bus,
 
 std::string delivery_script(const Delivery& delivery) {
   return "(function(){var o=window.__oriel__;if(o&&o.events)o.events.deliver(" +
-         std::to_string(delivery.handler) + "," + to_script_literal(delivery.message) + ");})();";
+         std::to_string(delivery.handler) + "," + detail::script_literal(delivery.message) +
+         ");})();";
 }
 
 std::string event_page_script(std::string_view page_event_name) {
-  std::string script = R"JS((function () {
+  return detail::fill_placeholders(R"JS((function () {
   'use strict';
   var root = window.__oriel__;
   if (!root || root.events) return;
@@ -130,11 +127,8 @@ std::string event_page_script(std::string_view page_event_name) {
     if (event.detail) events.dispatch(event.detail.event, event.detail.payload);
   });
 })();
-)JS";
-  const std::string placeholder = "@PAGE_EVENT@";
-  script.replace(script.find(placeholder), placeholder.size(),
-                 to_script_literal(Json(std::string(page_event_name))));
-  return script;
+)JS",
+                                   {{"@PAGE_EVENT@", page_event_name}});
 }
 
 }  // namespace oriel

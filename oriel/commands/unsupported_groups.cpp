@@ -48,45 +48,42 @@ std::unique_ptr<Facility> make_resources_group() {
 }
 
 std::unique_ptr<Facility> make_image_group() {
-  return std::make_unique<UnsupportedGroup>(
-      "image", "image resources",
-      std::initializer_list<const char*>{"new", "from_bytes", "from_path", "rgba", "size"});
+  return make_unsupported_group("image", "image resources",
+                                {"new", "from_bytes", "from_path", "rgba", "size"});
 }
 
 std::unique_ptr<Facility> make_menu_group() {
-  return std::make_unique<UnsupportedGroup>(
-      "menu", "native menus",
-      std::initializer_list<const char*>{"new",
-                                         "append",
-                                         "prepend",
-                                         "insert",
-                                         "remove",
-                                         "remove_at",
-                                         "items",
-                                         "get",
-                                         "popup",
-                                         "create_default",
-                                         "set_as_app_menu",
-                                         "set_as_window_menu",
-                                         "text",
-                                         "set_text",
-                                         "is_enabled",
-                                         "set_enabled",
-                                         "set_accelerator",
-                                         "set_as_windows_menu_for_nsapp",
-                                         "set_as_help_menu_for_nsapp",
-                                         "is_checked",
-                                         "set_checked",
-                                         "set_icon"});
+  return make_unsupported_group("menu", "native menus",
+                                {"new",
+                                 "append",
+                                 "prepend",
+                                 "insert",
+                                 "remove",
+                                 "remove_at",
+                                 "items",
+                                 "get",
+                                 "popup",
+                                 "create_default",
+                                 "set_as_app_menu",
+                                 "set_as_window_menu",
+                                 "text",
+                                 "set_text",
+                                 "is_enabled",
+                                 "set_enabled",
+                                 "set_accelerator",
+                                 "set_as_windows_menu_for_nsapp",
+                                 "set_as_help_menu_for_nsapp",
+                                 "is_checked",
+                                 "set_checked",
+                                 "set_icon"});
 }
 
 std::unique_ptr<Facility> make_tray_group() {
-  return std::make_unique<UnsupportedGroup>(
+  return make_unsupported_group(
       "tray", "tray icons",
-      std::initializer_list<const char*>{
-          "new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-          "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
-          "set_show_menu_on_left_click"});
+      {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
+       "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
+       "set_show_menu_on_left_click"});
 }
 
 }  // namespace oriel

@@ -47,6 +47,14 @@ struct AppCore final : BackendHost {
   AppHandle handle() { return AppHandle(self.lock()); }
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
 
+  // Evaluates `script` in the window labelled `label`, or in every window without a label
+  // (main thread).
+  void evaluate_script_in(const std::optional<std::string>& label, const std::string& script);
+  // The same from any thread, always through the loop, after what is queued already; nothing
+  // happens when the core is gone by then.
+  static void post_script(const std::weak_ptr<AppCore>& core, std::optional<std::string> label,
+                          std::string script);
+
   // Every script a top-level document gets in the page's own world: the bridge, then the
   // shell's groups, then the facilities in registration order.
   std::vector<std::string> page_scripts() const;

@@ -1,7 +1,7 @@
 #include <system_error>
 
-#include "core/app_core.h"
 #include "bridge/bridge_scripts.h"
+#include "core/app_core.h"
 #include "oriel/panic.h"
 
 namespace oriel {
@@ -14,11 +14,16 @@ std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
   return core_->state.find(type);
 }
 
+Expected<std::filesystem::path> AppHandle::executable_path() const {
+  if (core_->executable_path.empty()) return fail("cannot resolve the executable's path");
+  return core_->executable_path;
+}
+
 Expected<std::filesystem::path> AppHandle::resource_dir() const {
-  const auto& executable = core_->executable_path;
-  if (executable.empty()) return fail("cannot resolve the executable's path");
-  if (!executable.has_parent_path()) return fail("the executable's path has no parent folder");
-  return executable.parent_path();
+  auto executable = executable_path();
+  if (!executable) return executable;
+  if (!executable->has_parent_path()) return fail("the executable's path has no parent folder");
+  return executable->parent_path();
 }
 
 std::shared_ptr<Window> AppHandle::get_window(std::string_view label) const {
@@ -65,19 +70,12 @@ void AppHandle::run_on_main_thread(std::function<void()> task) {
 
 void AppHandle::emit(std::string_view event, const Json& payload, std::string_view target_label) {
   std::string script = detail::event_dispatch_script(event, payload);
-  std::string target(target_label);
-  std::weak_ptr<detail::AppCore> weak = core_;
-  auto send = [weak, script = std::move(script), target] {
-    auto core = weak.lock();
-    if (!core) return;
-    for (const auto& window : core->windows.all()) {
-      if (target.empty() || window->label() == target) window->evaluate_script(script);
-    }
-  };
+  std::optional<std::string> target;
+  if (!target_label.empty()) target.emplace(target_label);
   if (core_->on_main_thread()) {
-    send();
+    core_->evaluate_script_in(target, script);
   } else {
-    core_->backend->post(std::move(send));
+    detail::AppCore::post_script(core_, std::move(target), std::move(script));
   }
 }
 

@@ -26,6 +26,22 @@ void App::run(RunEventCallback callback) && {
 
 namespace detail {
 
+void AppCore::evaluate_script_in(const std::optional<std::string>& label,
+                                 const std::string& script) {
+  for (const auto& window : windows.all()) {
+    if (!label || window->label() == *label) window->evaluate_script(script);
+  }
+}
+
+void AppCore::post_script(const std::weak_ptr<AppCore>& core, std::optional<std::string> label,
+                          std::string script) {
+  auto owner = core.lock();
+  if (!owner) return;
+  owner->backend->post([core, label = std::move(label), script = std::move(script)] {
+    if (auto owner = core.lock()) owner->evaluate_script_in(label, script);
+  });
+}
+
 std::vector<std::string> AppCore::page_scripts() const {
   std::vector<std::string> scripts{bridge_page_script()};
   for (const auto* areas : {&builtin_groups, &facilities}) {
@@ -46,9 +62,10 @@ void AppCore::deliver(const RunEvent& event) {
 
 void AppCore::on_loop_ready() {
   std::vector<std::string> scripts = page_scripts();
+  const std::string world_script = bridge_world_script();
   for (const WindowConfig& config : context.config.app.windows) {
     if (!config.create) continue;
-    WindowSpec spec{&config, resolve_window_url(config.url), scripts, bridge_world_script(),
+    WindowSpec spec{&config, resolve_window_url(config.url), scripts, world_script,
                     context.default_window_icon};
     auto window = backend->create_window(spec);
     if (!window) panic("failed to create window \"" + config.label + "\": " + window.error());

@@ -27,15 +27,9 @@ Expected<std::optional<Channel>> read_channel(AppHandle& app, const Invocation& 
   detail::AppCore& core = app.core();
   // Tells the page there is something to fetch: a script run in its window's current page,
   // which does nothing in any other page.
-  std::weak_ptr<detail::AppCore> weak = core.self;
-  auto notify = [weak, window = call.window_label, script = detail::channel_notify_script(*id)] {
-    auto core = weak.lock();
-    if (!core) return;
-    core->backend->post([weak, window, script] {
-      auto core = weak.lock();
-      if (!core) return;
-      if (auto target = core->windows.find(window)) target->evaluate_script(script);
-    });
+  auto notify = [weak = core.self, window = call.window_label,
+                 script = detail::channel_notify_script(*id)] {
+    detail::AppCore::post_script(weak, window, script);
   };
   auto state = core.channels.open(call.window_label, call.document, *id, std::move(notify));
   if (!state) return fail(state.error());

@@ -49,10 +49,14 @@ void ChannelState::close() {
   queue_.clear();
 }
 
+void ChannelRegistry::close_all(Page& page) {
+  for (auto& [id, channel] : page.channels) channel->close();
+}
+
 ChannelRegistry::Page& ChannelRegistry::current(const std::string& window, uint64_t document) {
   Page& page = pages_[window];
   if (document > page.document) {
-    for (auto& [id, channel] : page.channels) channel->close();
+    close_all(page);
     page = Page{document, {}};
   }
   return page;
@@ -95,7 +99,7 @@ void ChannelRegistry::forget_window(const std::string& window) {
   std::lock_guard lock(mutex_);
   auto found = pages_.find(window);
   if (found == pages_.end()) return;
-  for (auto& [id, channel] : found->second.channels) channel->close();
+  close_all(found->second);
   pages_.erase(found);
 }
 

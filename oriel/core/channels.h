@@ -66,6 +66,7 @@ class ChannelRegistry {
   };
   // Makes `document` the window's current page when it is newer; the window's entry.
   Page& current(const std::string& window, uint64_t document);
+  static void close_all(Page& page);
 
   std::mutex mutex_;
   std::map<std::string, Page, std::less<>> pages_;

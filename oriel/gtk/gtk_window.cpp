@@ -4,7 +4,7 @@
 
 #include "bridge/bridge_message.h"
 #include "bridge/bridge_scripts.h"
-#include "gtk/guarded.h"
+#include "core/guarded.h"
 #include "gtk/window_options.h"
 
 namespace oriel::gtk {
@@ -29,42 +29,42 @@ struct WindowSignals {
 
   static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     bool block = false;
-    guarded([&] {
+    detail::guarded([&] {
       if (auto window = lock(data)) block = !window->on_delete();
     });
     return block;
   }
   static void destroy(GtkWidget*, gpointer data) {
-    guarded([&] {
+    detail::guarded([&] {
       if (auto window = lock(data)) window->on_destroy();
     });
   }
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    guarded([&] {
+    detail::guarded([&] {
       if (auto window = lock(data)) window->on_load_changed(event);
     });
   }
   static void uri_changed(GObject*, GParamSpec*, gpointer data) {
-    guarded([&] {
+    detail::guarded([&] {
       if (auto window = lock(data)) window->on_uri_changed();
     });
   }
   static gboolean bridge_message(WebKitUserContentManager*, JSCValue* value,
                                  WebKitScriptMessageReply* reply, gpointer data) {
-    guarded([&] {
+    detail::guarded([&] {
       if (auto window = lock(data)) window->on_bridge_message(value, reply);
     });
     return TRUE;
   }
   static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     bool handled = false;
-    guarded([&] {
+    detail::guarded([&] {
       if (auto window = lock(data)) handled = window->on_key_press(event);
     });
     return handled;
   }
   static void realize(GtkWidget*, gpointer data) {
-    guarded([&] {
+    detail::guarded([&] {
       if (auto window = lock(data)) window->on_realize();
     });
   }
@@ -169,30 +169,15 @@ GtkShellWindow::~GtkShellWindow() {
     Widgets(const Widgets&) = delete;
     Widgets& operator=(const Widgets&) = delete;
     ~Widgets() {
-      bool open;
-      {
-        std::lock_guard lock(liveness->mutex);
-        open = std::exchange(liveness->open, false);
-      }
-      if (open && window) gtk_widget_destroy(window.get());
+      if (liveness->mark_closed() && window) gtk_widget_destroy(window.get());
     }
     GObjectRef<GtkWidget> window, view;
     GObjectRef<WebKitUserContentManager> content;
-    std::shared_ptr<Liveness> liveness;
+    std::shared_ptr<detail::WindowLiveness> liveness;
   };
   auto widgets = std::make_shared<Widgets>(*this);
   if (main_thread_.is_current()) return;  // released right here
   post_to_main([widgets] {});
-}
-
-bool GtkShellWindow::open() const {
-  std::lock_guard lock(liveness_->mutex);
-  return liveness_->open;
-}
-
-void GtkShellWindow::mark_closed() {
-  std::lock_guard lock(liveness_->mutex);
-  liveness_->open = false;
 }
 
 Expected<void> GtkShellWindow::navigate(const Url& url) {
@@ -223,8 +208,7 @@ void GtkShellWindow::close() {
 }
 
 void GtkShellWindow::destroy_silently() {
-  if (!open()) return;
-  mark_closed();
+  if (!liveness_->mark_closed()) return;
   g_signal_handlers_disconnect_matched(window_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                        reinterpret_cast<gpointer>(WindowSignals::destroy), nullptr);
   gtk_widget_destroy(window_.get());
@@ -237,8 +221,7 @@ bool GtkShellWindow::on_delete() {
 }
 
 void GtkShellWindow::on_destroy() {
-  if (!open()) return;
-  mark_closed();
+  if (!liveness_->mark_closed()) return;
   auto keep = shared_from_this();  // the host drops its reference
   host_.on_window_destroyed(label_);
 }

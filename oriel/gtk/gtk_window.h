@@ -5,10 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/backend.h"
+#include "core/window_liveness.h"
 #include "gtk/gobject_ref.h"
 #include "gtk/main_thread.h"
 #include "oriel/window.h"
@@ -61,17 +61,10 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   void destroy_silently();
 
  private:
-  // Whether the toolkit window still exists; shared with navigation requests from any thread.
-  struct Liveness {
-    std::mutex mutex;
-    bool open = true;
-  };
-
   GtkShellWindow(const detail::WindowSpec& spec, detail::BackendHost& host, MainThread main_thread);
   void build_widgets(const detail::WindowSpec& spec, WebKitWebContext* web_context);
   void connect_signals();
-  bool open() const;
-  void mark_closed();
+  bool open() const { return liveness_->open(); }
   GdkWindow* gdk_window() const;
 
   // Signal handlers.
@@ -88,7 +81,8 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   bool maximizable_, minimizable_, closable_, always_on_top_, zoom_hotkeys_;
   detail::BackendHost& host_;
   MainThread main_thread_;
-  std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  // Whether the toolkit window still exists; shared with navigation requests from any thread.
+  std::shared_ptr<detail::WindowLiveness> liveness_ = std::make_shared<detail::WindowLiveness>();
   GObjectRef<GtkWidget> window_;
   GObjectRef<GtkWidget> view_;
   GObjectRef<WebKitUserContentManager> content_;

@@ -2,13 +2,13 @@
 
 #include <glib.h>
 
-#include "gtk/guarded.h"
+#include "core/guarded.h"
 
 namespace oriel::gtk {
 namespace {
 
 gboolean run_task(gpointer data) {
-  guarded([&] { (*static_cast<std::function<void()>*>(data))(); });
+  detail::guarded([&] { (*static_cast<std::function<void()>*>(data))(); });
   return G_SOURCE_REMOVE;
 }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/guarded.h"
 #include "gtk/gobject_ref.h"
-#include "gtk/guarded.h"
 #include "oriel/packaged_address.h"
 
 namespace oriel::gtk {
@@ -31,7 +31,7 @@ std::optional<std::string> packaged_path(const char* uri) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  guarded([&] {
+  detail::guarded([&] {
     auto& host = *static_cast<detail::BackendHost*>(data);
     auto path = packaged_path(webkit_uri_scheme_request_get_uri(request));
     auto page = path ? host.serve_packaged(*path) : std::nullopt;

@@ -15,10 +15,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"OrielPlaceholderView";
 constexpr std::string_view kNotice = "This build has no browser view. Address: ";
 
-COLORREF colour_ref(const Color& colour) {
-  return RGB(colour.red, colour.green, colour.blue);
-}
-
 // Dark text on a light background, light text on a dark one.
 COLORREF text_colour_for(COLORREF background) {
   const int luminance =
@@ -30,8 +26,7 @@ COLORREF text_colour_for(COLORREF background) {
 class PlaceholderView final : public BrowserView {
  public:
   explicit PlaceholderView(std::optional<Color> background)
-      : background_(background ? colour_ref(*background) : GetSysColor(COLOR_WINDOW)),
-        brush_(CreateSolidBrush(background_)) {}
+      : background_(background_colour_of(background)), brush_(CreateSolidBrush(background_)) {}
   PlaceholderView(const PlaceholderView&) = delete;
   PlaceholderView& operator=(const PlaceholderView&) = delete;
   ~PlaceholderView() override {
@@ -94,9 +89,7 @@ class PlaceholderView final : public BrowserView {
     RECT area{};
     GetClientRect(window_, &area);
     FillRect(dc, &area, brush_);
-    const int length = GetWindowTextLengthW(window_);
-    std::wstring line(static_cast<size_t>(length) + 1, L'\0');
-    line.resize(static_cast<size_t>(GetWindowTextW(window_, line.data(), length + 1)));
+    const std::wstring line = window_text(window_);
     HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, text_colour_for(background_));

@@ -1,7 +1,5 @@
 #include "win32/win32_window.h"
 
-#include <cmath>
-
 #include "core/guarded.h"
 #include "win32/wide_text.h"
 #include "win32/window_class.h"
@@ -37,25 +35,10 @@ DWORD extended_style_for(const WindowConfig& config) {
   return style;
 }
 
-MONITORINFO monitor_info(HMONITOR monitor) {
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  GetMonitorInfoW(monitor, &info);
-  return info;
-}
-
-HMONITOR primary_monitor_handle() {
-  return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-}
-
 }  // namespace
 
 Win32ShellWindow::NativeParts::~NativeParts() {
-  bool was_open;
-  {
-    std::lock_guard lock(liveness->mutex);
-    was_open = std::exchange(liveness->open, false);
-  }
+  const bool was_open = liveness->mark_closed();
   view.reset();
   if (was_open && window != nullptr) DestroyWindow(window);
   icon.reset();
@@ -78,10 +61,9 @@ Expected<std::shared_ptr<Win32ShellWindow>> Win32ShellWindow::create(
     std::shared_ptr<MainThreadQueue> main_thread) {
   std::shared_ptr<Win32ShellWindow> window(
       new Win32ShellWindow(spec, host, std::move(main_thread)));
-  if (auto created = window->create_native(spec); !created) {
-    window->mark_closed();
-    return fail(created.error());
-  }
+  // On failure the native window made so far goes with the window object; its weak link has
+  // expired by then, so its destruction reaches no host.
+  if (auto created = window->create_native(spec); !created) return fail(created.error());
   window->place(*spec.config);
   window->show(*spec.config);
   return window;
@@ -93,44 +75,43 @@ Expected<void> Win32ShellWindow::create_native(const detail::WindowSpec& spec) {
     return fail("cannot register the window class: " + system_message(GetLastError()));
   }
 
-  native_->background = CreateSolidBrush(
-      config.background_color ? RGB(config.background_color->red, config.background_color->green,
-                                    config.background_color->blue)
-                              : GetSysColor(COLOR_WINDOW));
+  native_->background = CreateSolidBrush(background_colour_of(config.background_color));
 
   // Made hidden on the primary monitor, so that its DPI is known before it is sized.
   const RECT work = monitor_info(primary_monitor_handle()).rcWork;
   auto* link = new WindowLink{weak_from_this()};
   const std::wstring title = to_wide(config.title);
-  window_ =
+  native_->window =
       CreateWindowExW(extended_style_for(config), kClassName, title.c_str(), style_for(config),
                       work.left, work.top, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), link);
   if (!link->adopted) delete link;
-  if (window_ == nullptr) {
+  if (native_->window == nullptr) {
     return fail("cannot create the window: " + system_message(GetLastError()));
   }
-  native_->window = window_;
 
   if (!config.closable) {
-    EnableMenuItem(GetSystemMenu(window_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+    EnableMenuItem(GetSystemMenu(native_->window, FALSE), SC_CLOSE,
+                   MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
   }
   if (spec.icon) {
     auto icon = make_icon(*spec.icon);
     if (!icon) return fail(icon.error());
     native_->icon = std::move(*icon);
-    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(native_->icon.get()));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(native_->icon.get()));
+    SendMessageW(native_->window, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(native_->icon.get()));
+    SendMessageW(native_->window, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(native_->icon.get()));
   }
 
   auto view = create_browser_view(
-      BrowserViewSpec{window_, spec.start_url, spec.page_scripts, config.background_color});
+      BrowserViewSpec{native_->window, spec.start_url, spec.page_scripts, config.background_color});
   if (!view) return fail(view.error());
   native_->view = std::move(*view);
   return {};
 }
 
 void Win32ShellWindow::place(const WindowConfig& config) {
-  const UINT dpi = GetDpiForWindow(window_);
+  const UINT dpi = GetDpiForWindow(native_->window);
   const DWORD style = static_cast<DWORD>(this->style());
   const DWORD extended = static_cast<DWORD>(extended_style());
   const SIZE outer = outer_size_for_client(
@@ -141,7 +122,7 @@ void Win32ShellWindow::place(const WindowConfig& config) {
   } else {
     origin = POINT{to_physical(*config.x, dpi), to_physical(*config.y, dpi)};
   }
-  SetWindowPos(window_, nullptr, origin.x, origin.y, outer.cx, outer.cy,
+  SetWindowPos(native_->window, nullptr, origin.x, origin.y, outer.cx, outer.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
   fit_view();
 }
@@ -150,26 +131,16 @@ void Win32ShellWindow::show(const WindowConfig& config) {
   if (!config.visible) return;
   int command = config.focus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE;
   if (config.maximized) command = SW_SHOWMAXIMIZED;
-  ShowWindow(window_, command);
-  UpdateWindow(window_);
-}
-
-bool Win32ShellWindow::open() const {
-  std::lock_guard lock(liveness_->mutex);
-  return liveness_->open;
-}
-
-void Win32ShellWindow::mark_closed() {
-  std::lock_guard lock(liveness_->mutex);
-  liveness_->open = false;
+  ShowWindow(native_->window, command);
+  UpdateWindow(native_->window);
 }
 
 LONG_PTR Win32ShellWindow::style() const {
-  return GetWindowLongPtrW(window_, GWL_STYLE);
+  return GetWindowLongPtrW(native_->window, GWL_STYLE);
 }
 
 LONG_PTR Win32ShellWindow::extended_style() const {
-  return GetWindowLongPtrW(window_, GWL_EXSTYLE);
+  return GetWindowLongPtrW(native_->window, GWL_EXSTYLE);
 }
 
 Win32ShellWindow::~Win32ShellWindow() {
@@ -200,13 +171,12 @@ void Win32ShellWindow::close() {
   if (!open()) return;
   auto keep = shared_from_this();
   host_.on_window_close_requested(label_);
-  DestroyWindow(window_);
+  DestroyWindow(native_->window);
 }
 
 void Win32ShellWindow::destroy_silently() {
-  if (!open()) return;
-  mark_closed();
-  DestroyWindow(window_);
+  if (!liveness_->mark_closed()) return;
+  DestroyWindow(native_->window);
 }
 
 LRESULT CALLBACK Win32ShellWindow::window_procedure(HWND window, UINT message, WPARAM wparam,
@@ -215,7 +185,7 @@ LRESULT CALLBACK Win32ShellWindow::window_procedure(HWND window, UINT message, W
     auto* link = static_cast<WindowLink*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     link->adopted = true;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(link));
-    if (auto self = link->window.lock()) self->window_ = window;
+    if (auto self = link->window.lock()) self->native_->window = window;
   }
   auto* link = reinterpret_cast<WindowLink*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   std::optional<LRESULT> answer;
@@ -241,14 +211,14 @@ std::optional<LRESULT> Win32ShellWindow::on_message(UINT message, WPARAM wparam,
       return 0;
     case WM_ERASEBKGND: {
       RECT client{};
-      GetClientRect(window_, &client);
+      GetClientRect(native_->window, &client);
       FillRect(reinterpret_cast<HDC>(wparam), &client, native_->background);
       return 1;
     }
     case WM_DPICHANGED: {
       // Keep the logical size on the new monitor: the system suggests the new rectangle.
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+      SetWindowPos(native_->window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
@@ -267,18 +237,17 @@ std::optional<LRESULT> Win32ShellWindow::on_message(UINT message, WPARAM wparam,
 void Win32ShellWindow::on_close_requested() {
   // The user asks to close: announce it; a window that is not closable stays.
   host_.on_window_close_requested(label_);
-  if (closable_) DestroyWindow(window_);
+  if (closable_) DestroyWindow(native_->window);
 }
 
 void Win32ShellWindow::on_destroyed() {
-  if (!open()) return;
-  mark_closed();
+  if (!liveness_->mark_closed()) return;
   auto keep = shared_from_this();  // the host drops its reference
   host_.on_window_destroyed(label_);
 }
 
 void Win32ShellWindow::fill_size_limits(MINMAXINFO& info) const {
-  const UINT dpi = GetDpiForWindow(window_);
+  const UINT dpi = GetDpiForWindow(native_->window);
   const SIZE frame = outer_size_for_client(SIZE{0, 0}, static_cast<DWORD>(style()),
                                            static_cast<DWORD>(extended_style()), dpi);
   if (limits_.min_width) info.ptMinTrackSize.x = to_physical(*limits_.min_width, dpi) + frame.cx;
@@ -290,7 +259,7 @@ void Win32ShellWindow::fill_size_limits(MINMAXINFO& info) const {
 void Win32ShellWindow::fit_view() {
   if (!native_->view) return;
   RECT client{};
-  GetClientRect(window_, &client);
+  GetClientRect(native_->window, &client);
   native_->view->set_bounds(client);
 }
 

@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "core/backend.h"
+#include "core/window_liveness.h"
 #include "oriel/window.h"
 #include "win32/browser_view.h"
 #include "win32/main_thread_queue.h"
@@ -57,21 +57,16 @@ class Win32ShellWindow final : public Window,
   std::optional<Monitor> monitor_from_point(double x, double y) const override;
   PhysicalPosition cursor_position() const override;
   void close() override;
-  void* native_handle() const override { return window_; }
+  void* native_handle() const override { return native_->window; }
 
   // Destroys the window now, without run events (used at shutdown).
   void destroy_silently();
 
  private:
-  // Whether the window still exists; shared with navigation requests from any thread.
-  struct Liveness {
-    std::mutex mutex;
-    bool open = true;
-  };
   // What belongs to the main thread: released there, also when the window object itself
   // goes away on another thread.
   struct NativeParts {
-    std::shared_ptr<Liveness> liveness;
+    std::shared_ptr<detail::WindowLiveness> liveness;
     HWND window = nullptr;
     HBRUSH background = nullptr;
     UniqueIcon icon;
@@ -91,8 +86,7 @@ class Win32ShellWindow final : public Window,
   Expected<void> create_native(const detail::WindowSpec& spec);
   void place(const WindowConfig& config);
   void show(const WindowConfig& config);
-  bool open() const;
-  void mark_closed();
+  bool open() const { return liveness_->open(); }
   LONG_PTR style() const;
   LONG_PTR extended_style() const;
 
@@ -109,9 +103,9 @@ class Win32ShellWindow final : public Window,
   SizeLimits limits_;
   detail::BackendHost& host_;
   std::shared_ptr<MainThreadQueue> main_thread_;
-  std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  // Whether the window still exists; shared with navigation requests from any thread.
+  std::shared_ptr<detail::WindowLiveness> liveness_ = std::make_shared<detail::WindowLiveness>();
   std::shared_ptr<NativeParts> native_ = std::make_shared<NativeParts>();
-  HWND window_ = nullptr;  // owned by native_
 };
 
 }  // namespace oriel::win32

@@ -13,4 +13,15 @@ bool register_window_class(const wchar_t* name, WNDPROC procedure) {
   return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+COLORREF background_colour_of(const std::optional<Color>& colour) {
+  return colour ? RGB(colour->red, colour->green, colour->blue) : GetSysColor(COLOR_WINDOW);
+}
+
+std::wstring window_text(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
+}
+
 }  // namespace oriel::win32

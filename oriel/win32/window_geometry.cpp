@@ -19,4 +19,15 @@ POINT centred_in(SIZE outer, const RECT& area) {
                area.top + (area.bottom - area.top - outer.cy) / 2};
 }
 
+HMONITOR primary_monitor_handle() {
+  return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+}
+
+MONITORINFO monitor_info(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(monitor, &info);
+  return info;
+}
+
 }  // namespace oriel::win32

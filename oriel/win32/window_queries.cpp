@@ -3,6 +3,8 @@
 
 #include "win32/wide_text.h"
 #include "win32/win32_window.h"
+#include "win32/window_class.h"
+#include "win32/window_geometry.h"
 
 namespace oriel::win32 {
 namespace {
@@ -37,49 +39,46 @@ BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 
 std::string Win32ShellWindow::title() const {
   if (!open()) return {};
-  const int length = GetWindowTextLengthW(window_);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window_, text.data(), length + 1)));
-  return to_utf8(text);
+  return to_utf8(window_text(native_->window));
 }
 
 double Win32ShellWindow::scale_factor() const {
   if (!open()) return 1.0;
-  return static_cast<double>(GetDpiForWindow(window_)) / USER_DEFAULT_SCREEN_DPI;
+  return static_cast<double>(GetDpiForWindow(native_->window)) / USER_DEFAULT_SCREEN_DPI;
 }
 
 PhysicalSize Win32ShellWindow::inner_size() const {
   RECT client{};
-  if (!open() || !GetClientRect(window_, &client)) return {};
+  if (!open() || !GetClientRect(native_->window, &client)) return {};
   return {extent(client.left, client.right), extent(client.top, client.bottom)};
 }
 
 PhysicalSize Win32ShellWindow::outer_size() const {
   RECT outer{};
-  if (!open() || !GetWindowRect(window_, &outer)) return {};
+  if (!open() || !GetWindowRect(native_->window, &outer)) return {};
   return {extent(outer.left, outer.right), extent(outer.top, outer.bottom)};
 }
 
 PhysicalPosition Win32ShellWindow::inner_position() const {
   POINT origin{0, 0};
-  if (!open() || !ClientToScreen(window_, &origin)) return {};
+  if (!open() || !ClientToScreen(native_->window, &origin)) return {};
   return {origin.x, origin.y};
 }
 
 PhysicalPosition Win32ShellWindow::outer_position() const {
   RECT outer{};
-  if (!open() || !GetWindowRect(window_, &outer)) return {};
+  if (!open() || !GetWindowRect(native_->window, &outer)) return {};
   return {outer.left, outer.top};
 }
 
 bool Win32ShellWindow::is_minimized() const {
-  return open() && IsIconic(window_);
+  return open() && IsIconic(native_->window);
 }
 bool Win32ShellWindow::is_maximized() const {
-  return open() && IsZoomed(window_);
+  return open() && IsZoomed(native_->window);
 }
 bool Win32ShellWindow::is_focused() const {
-  return open() && GetForegroundWindow() == window_;
+  return open() && GetForegroundWindow() == native_->window;
 }
 bool Win32ShellWindow::is_decorated() const {
   return open() && (style() & WS_CAPTION) == WS_CAPTION;
@@ -94,10 +93,10 @@ bool Win32ShellWindow::is_minimizable() const {
   return open() && (style() & WS_MINIMIZEBOX) != 0;
 }
 bool Win32ShellWindow::is_visible() const {
-  return open() && IsWindowVisible(window_);
+  return open() && IsWindowVisible(native_->window);
 }
 bool Win32ShellWindow::is_enabled() const {
-  return open() && IsWindowEnabled(window_);
+  return open() && IsWindowEnabled(native_->window);
 }
 bool Win32ShellWindow::is_always_on_top() const {
   return open() && (extended_style() & WS_EX_TOPMOST) != 0;
@@ -105,16 +104,16 @@ bool Win32ShellWindow::is_always_on_top() const {
 
 void Win32ShellWindow::toggle_maximize() {
   if (!open()) return;
-  ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
+  ShowWindow(native_->window, IsZoomed(native_->window) ? SW_RESTORE : SW_MAXIMIZE);
 }
 
 std::optional<Monitor> Win32ShellWindow::current_monitor() const {
   if (!open()) return primary_monitor();
-  return describe(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
+  return describe(MonitorFromWindow(native_->window, MONITOR_DEFAULTTOPRIMARY));
 }
 
 std::optional<Monitor> Win32ShellWindow::primary_monitor() const {
-  return describe(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  return describe(primary_monitor_handle());
 }
 
 std::vector<Monitor> Win32ShellWindow::available_monitors() const {

@@ -6,7 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include "core/app_core.h"
 #include "oriel/app.h"
 #include "oriel/channel.h"
 #include "oriel/facilities.h"
@@ -246,9 +245,7 @@ class UpdaterFacility final : public Facility {
   // The given executable, or the running one as the shell recorded it at start.
   Expected<std::filesystem::path> executable_of(AppHandle& app) const {
     if (executable_) return *executable_;
-    const std::filesystem::path& running = app.core().executable_path;
-    if (running.empty()) return fail("cannot resolve the executable's path");
-    return running;
+    return app.executable_path();
   }
 
   std::optional<std::filesystem::path> executable_;

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "oriel/glob.h"
 #include "oriel/json.h"
+#include "oriel/url.h"
 #include "oriel/url_pattern.h"
 
 namespace oriel::acl {
@@ -69,12 +71,22 @@ struct ResolvedGrants {
 
 // The calling page, as the browser view reports it.
 struct PageOrigin {
+  PageOrigin() = default;
+  // An origin without its parsed address: the access check reads a remote address itself.
+  PageOrigin(bool is_packaged, std::string address)
+      : packaged(is_packaged), url(std::move(address)) {}
+  PageOrigin(bool is_packaged, std::string address, std::optional<Expected<Url>> parsed)
+      : packaged(is_packaged), url(std::move(address)), parsed_url(std::move(parsed)) {}
+
   bool packaged = false;
   std::string url;  // full address of a remote page
+  // The remote address as page_origin_of read it (an error when it does not parse).
+  std::optional<Expected<Url>> parsed_url;
 };
 
 // The origin of a page at `page_url`: the packaged pages when the shell serves the address
-// itself (see packaged_page_path), otherwise remote with the full address.
+// itself (see is_packaged_url), otherwise remote with the full address. The address is parsed
+// once here, and a remote page keeps the result for the access check.
 PageOrigin page_origin_of(std::string_view page_url);
 
 class RuntimeAuthority {

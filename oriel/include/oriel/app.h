@@ -49,6 +49,8 @@ class AppHandle {
     return std::static_pointer_cast<T>(state_erased(typeid(T)));
   }
 
+  // The executable the program was started from.
+  Expected<std::filesystem::path> executable_path() const;
   // The folder that holds the executable.
   Expected<std::filesystem::path> resource_dir() const;
   // The window with this label (and a browser view of the same label), or null.

@@ -9,6 +9,8 @@
 
 namespace oriel {
 
+class Url;
+
 inline constexpr std::string_view kPackagedScheme = "oriel";
 inline constexpr std::string_view kPackagedHost = "localhost";
 inline constexpr std::string_view kPackagedOrigin = "oriel://localhost";
@@ -19,5 +21,8 @@ inline constexpr std::string_view kPackagedOrigin = "oriel://localhost";
 // scheme's letter case does not matter, while the host is compared as written: "LOCALHOST",
 // "localhost." and "local%68ost" are other hosts.
 std::optional<std::string> packaged_page_path(std::string_view address);
+
+// The same rule for an address already read as a URL.
+bool is_packaged_url(const Url& url);
 
 }  // namespace oriel
