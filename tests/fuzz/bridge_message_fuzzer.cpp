@@ -1,6 +1,7 @@
 // Fuzz target: the command bridge's message reader. Whatever a page sends, the depth-bounded
 // reader agrees with the JSON library on every text within the bound, refuses deeper ones
 // only when they really are deeper, and a message it accepts answers back as valid JSON.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto message = oriel::detail::parse_bridge_message(text);
   if (message) {
-    auto text = oriel::detail::bridge_answer(true, message->args);  // args: always an object
-    if (!text) std::abort();
-    const oriel::Json answer = oriel::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    auto reply = oriel::detail::bridge_answer(true, message->args);  // args: always an object
+    if (!reply) std::abort();
+    const oriel::Json answer = oriel::Json::parse(*reply, nullptr, /*allow_exceptions=*/false);
     if (!answer.is_object() || answer.value("ok", false) != true) std::abort();
   }
   return 0;

@@ -136,6 +136,14 @@ std::string ProgramRun::output() const {
   return read_file(out_dir_ / "program.stdout") + read_file(out_dir_ / "program.stderr");
 }
 
+std::string ProgramRun::diagnostics() const {
+  std::string text = "\n--- solvaren.log\n" + read_file(log_path());
+  for (const char* name : {"requests.log", "server.pids", "reports.jsonl"}) {
+    text += std::string("--- ") + name + "\n" + read_file(out_dir_ / name);
+  }
+  return text + "--- stderr\n" + stderr_text();
+}
+
 bool ProgramRun::wait_for_log_line(const std::string& wanted, bool prefix,
                                    std::chrono::milliseconds limit) const {
   return eventually(

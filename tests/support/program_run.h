@@ -62,6 +62,9 @@ class ProgramRun {
   std::vector<std::string> log_lines() const;
   std::string stderr_text() const;
   std::string output() const;  // the program's standard output and then its standard error
+  // For failure messages: the log, what the fixture servers recorded (requests.log,
+  // server.pids, reports.jsonl) and the standard error.
+  std::string diagnostics() const;
 
   // Waits until a log line equals `line` or starts with it (prefix true); false at `limit`.
   bool wait_for_log_line(const std::string& line, bool prefix = false,

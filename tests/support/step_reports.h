@@ -1,5 +1,6 @@
 // What end-to-end tests read from the fixture pages' step reports ({step, ok, value | error},
-// see fixture/report_server.js). Header only: the test that includes it links GoogleTest.
+// see fixture/report_server.js), and the access-control refusal they compare errors with.
+// Header only: the test that includes it links GoogleTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,11 @@ inline std::string error_of(const std::optional<nlohmann::json>& report) {
   if (!report) return "";
   EXPECT_FALSE(report->value("ok", true)) << report->dump();
   return report->value("error", "");
+}
+
+// The access-control refusal of the command `key`.
+inline std::string refusal(const std::string& key) {
+  return "Command " + key + " not allowed by ACL";
 }
 
 }  // namespace solvaren::test

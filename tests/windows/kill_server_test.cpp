@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app_core.h"
-#include "lib/hooks.h"
+#include "hook_calls.h"
 #include "lib/server_process.h"
 #include "oriel/panic.h"
 #include "support.h"
@@ -17,54 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ProcessObserver;
 
-struct Answer {
-  bool delivered = false;
-  bool ok = false;
-  oriel::Json value;
-};
-
-class KillServer : public ::testing::Test {
+class KillServer : public testing::HookCalls {
  protected:
-  KillServer() : core_(std::make_shared<oriel::detail::AppCore>()), app_(core_) {}
-
-  // Calls the handler as the page at http://localhost:3456/ in window "main" would.
-  bool call(const std::string& command) {
-    oriel::Invocation invocation;
-    invocation.command = command;
-    invocation.args = oriel::Json::object();
-    invocation.window_label = "main";
-    invocation.webview_label = "main";
-    invocation.url = "http://localhost:3456/";
-    answer_ = std::make_shared<Answer>();
-    oriel::Responder reply([answer = answer_](bool ok, oriel::Json value) {
-      answer->delivered = true;
-      answer->ok = ok;
-      answer->value = std::move(value);
-    });
-    const bool handled = invoke_handler(app_, invocation, reply);
-    answered_ = reply.answered();
-    return handled;
-  }
-
   // A stand-in server that runs until it is ended (it listens on a port of the system's
   // choice), registered as the running server.
-  DWORD register_running_server() {
-    os::StartSpec spec;
-    spec.program = testing::own_folder() / "node.exe";
-    spec.extra_env = {{"PORT", "0"}, {"SOLVAREN_STANDIN_SERVE", "1"}};
-    auto child = os::start(std::move(spec));
-    EXPECT_TRUE(child.has_value());
-    const DWORD pid = child->id();
-    ServerProcess state;
-    EXPECT_TRUE(state.store(std::move(*child)));
-    app_.manage(std::move(state));
-    return pid;
-  }
-
-  std::shared_ptr<oriel::detail::AppCore> core_;
-  oriel::AppHandle app_;
-  std::shared_ptr<Answer> answer_;
-  bool answered_ = false;
+  DWORD register_running_server() { return register_server(testing::serving_standin(0)); }
 };
 
 TEST_F(KillServer, TerminatesTheServerAndAnswersNullTwice) {

@@ -1,7 +1,5 @@
 #include "program_run.h"
 
-#include <thread>
-
 #include "lib/os/windows/wide.h"
 
 namespace solvaren::testing {
@@ -91,26 +89,25 @@ void ProgramRun::start() {
 
 std::vector<std::string> ProgramRun::wait_for_log_line(const std::string& prefix,
                                                        std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    auto lines = lines_of(read_file(log_path()));
-    if (starts_with_line(lines, prefix) || std::chrono::steady_clock::now() > deadline) {
-      return lines;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
+  std::vector<std::string> lines;
+  poll(
+      [&] {
+        lines = lines_of(read_file(log_path()));
+        return starts_with_line(lines, prefix);
+      },
+      limit, 100ms);
+  return lines;
 }
 
 HWND ProgramRun::wait_for_window(std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    WindowSearch search{pid_};
-    EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr || std::chrono::steady_clock::now() > deadline) {
-      return search.found;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
+  WindowSearch search{pid_};
+  poll(
+      [&] {
+        EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+      },
+      limit, 100ms);
+  return search.found;
 }
 
 std::optional<DWORD> ProgramRun::wait_exit_code(std::chrono::milliseconds limit) const {

@@ -44,15 +44,10 @@ uint32_t number_after(const std::string& line, const std::string& prefix) {
 // A stand-in node.exe of the tests' own folder answering HTTP on 127.0.0.1:3456, as a
 // server left over from an earlier run would.
 os::ChildProcess start_leftover_listener() {
-  os::StartSpec spec;
-  spec.program = testing::own_folder() / "node.exe";
-  spec.extra_env = {{"PORT", "3456"}, {"SOLVAREN_STANDIN_SERVE", "1"}};
-  auto child = os::start(std::move(spec));
+  auto child = os::start(testing::serving_standin(3456));
   EXPECT_TRUE(child.has_value());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (os::TcpStream::connect("127.0.0.1", 3456, 500ms)) break;
-    std::this_thread::sleep_for(100ms);
-  }
+  testing::poll([] { return os::TcpStream::connect("127.0.0.1", 3456, 500ms).has_value(); }, 60s,
+                100ms);
   return child ? std::move(*child) : os::ChildProcess{};
 }
 
@@ -116,9 +111,7 @@ TEST(Program, NormalStartShowsTheServerAndClosingEndsBoth) {
   // thread shortly after the watcher's request).
   HWND view = FindWindowExW(window, nullptr, L"OrielPlaceholderView", nullptr);
   ASSERT_NE(view, nullptr);
-  for (int wait = 0; wait < 50 && !window_text(view).ends_with("http://localhost:3456/"); ++wait) {
-    std::this_thread::sleep_for(100ms);
-  }
+  testing::poll([&] { return window_text(view).ends_with("http://localhost:3456/"); }, 5s, 100ms);
   EXPECT_EQ(window_text(view), "This build has no browser view. Address: http://localhost:3456/");
 
   const UINT dpi = GetDpiForWindow(window);

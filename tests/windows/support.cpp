@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "lib/os/windows/wide.h"
 
@@ -16,6 +15,13 @@ std::filesystem::path own_folder() {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
   return std::filesystem::path(path).parent_path();
+}
+
+os::StartSpec serving_standin(uint16_t port) {
+  os::StartSpec spec;
+  spec.program = own_folder() / "node.exe";
+  spec.extra_env = {{"PORT", std::to_string(port)}, {"SOLVAREN_STANDIN_SERVE", "1"}};
+  return spec;
 }
 
 ScratchDir::ScratchDir() {
@@ -99,12 +105,14 @@ std::vector<StartRecord> read_records(const std::filesystem::path& folder) {
 }  // namespace
 
 std::vector<StartRecord> wait_for_records(const std::filesystem::path& folder, size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  for (;;) {
-    auto records = read_records(folder);
-    if (records.size() >= count || std::chrono::steady_clock::now() > deadline) return records;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  std::vector<StartRecord> records;
+  poll(
+      [&] {
+        records = read_records(folder);
+        return records.size() >= count;
+      },
+      std::chrono::minutes(1), std::chrono::milliseconds(50));
+  return records;
 }
 
 StandinRecords::StandinRecords() : variable_(L"SOLVAREN_STANDIN_RECORDS", dir_.path().wstring()) {}

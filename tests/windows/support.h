@@ -1,19 +1,39 @@
 // Helpers of the Windows tests: scratch folders, environment variables for the test's
-// duration, and the records that the stand-in programs write.
+// duration, the records that the stand-in programs write, a serving stand-in node.exe, and
+// waiting for a condition.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "lib/os/os.h"
 
 namespace solvaren::testing {
 
 // The folder of the running test executable (where the stand-ins are).
 std::filesystem::path own_folder();
+
+// Asks `done` every `interval` until it says yes or `limit` has passed; its last answer.
+template <class Done>
+bool poll(Done done, std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(interval);
+  }
+}
+
+// The start of the stand-in node.exe of the tests' own folder answering HTTP on
+// 127.0.0.1:<port> (0: a port of the system's choice) until it is ended.
+os::StartSpec serving_standin(uint16_t port);
 
 // A fresh folder in the temporary-files folder, removed again with its content.
 class ScratchDir {

@@ -139,14 +139,10 @@ class Run : public std::enable_shared_from_this<Run> {
   std::vector<double> figures_[std::size(kCases)][2];
 };
 
-struct RunState {
-  std::shared_ptr<Run> run;
-};
-
 oriel::Expected<void> setup(oriel::AppHandle& app) {
   auto options = app.state<Options>();
   auto state = std::make_shared<Run>(app, options ? *options : Options{});
-  app.manage(RunState{state});
+  app.manage(state);
   auto window = app.get_window("main");
   if (!window) return oriel::fail("no main window");
   // The shell's window holds a box, and the box the browser view.

@@ -80,14 +80,10 @@ void stamp_once(const std::string& event) {
 }
 
 // The wrapped library function, looked up once per wrapper.
-template <class Function>
-Function real(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-#define REAL(type, name)                            \
-  ([] {                                             \
-    static const auto function = real<type>(#name); \
-    return function;                                \
+#define REAL(type, name)                                                          \
+  ([] {                                                                           \
+    static const auto function = reinterpret_cast<type>(dlsym(RTLD_NEXT, #name)); \
+    return function;                                                              \
   }())
 
 // The main loop's heartbeat: a gap between two ticks means the main thread was busy.
@@ -109,12 +105,8 @@ gboolean loop_resumed(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
-GType type_named(const char* name) {
-  return g_type_from_name(name);
-}
-
 bool is_a(gpointer object, const char* type_name) {
-  GType type = type_named(type_name);
+  GType type = g_type_from_name(type_name);
   return object != nullptr && type != 0 && G_TYPE_CHECK_INSTANCE_TYPE(object, type);
 }
 

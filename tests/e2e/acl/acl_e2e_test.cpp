@@ -14,18 +14,13 @@ using Json = nlohmann::json;
 using namespace std::chrono_literals;
 using test::error_of;
 using test::process_alive;
+using test::refusal;
 using test::value_of;
 
-std::string refusal(const std::string& key) {
-  return "Command " + key + " not allowed by ACL";
-}
-
-class AclEndToEnd : public testing::Test {};
-
-TEST_F(AclEndToEnd, ServedOriginIsGrantedAndOtherOriginsAreRefused) {
+TEST(AclEndToEnd, ServedOriginIsGrantedAndOtherOriginsAreRefused) {
   test::ProgramRun::Options options;
   options.program = SOLVAREN_PROGRAM;
-  options.server_script = ACL_E2E_FIXTURE_SERVER;
+  options.server_script = FIXTURE_SERVER;
   options.server_modules = {FIXTURE_REPORT_SERVER};
   options.out_variable = "ACL_E2E_OUT";
   test::ProgramRun run(options);

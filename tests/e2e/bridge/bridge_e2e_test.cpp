@@ -18,11 +18,8 @@ namespace {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 using test::error_of;
+using test::refusal;
 using test::value_of;
-
-std::string refusal(const std::string& key) {
-  return "Command " + key + " not allowed by ACL";
-}
 
 // One way in, and what the desktop's opener must have been given in the end: only what the
 // served page opened itself.
@@ -53,18 +50,12 @@ class ForeignOrigin : public testing::TestWithParam<Case> {
   static test::ProgramRun::Options options(const std::string& which) {
     test::ProgramRun::Options options;
     options.program = SOLVAREN_PROGRAM;
-    options.server_script = BRIDGE_E2E_FIXTURE_SERVER;
+    options.server_script = FIXTURE_SERVER;
     options.server_modules = {FIXTURE_REPORT_SERVER};
     options.tools_folder = "bin";
     options.out_variable = "BRIDGE_E2E_OUT";
     options.env["BRIDGE_CASE"] = which;
     return options;
-  }
-
-  std::string diagnostics() const {
-    return "\n--- solvaren.log\n" + test::read_file(run_.log_path()) + "--- requests\n" +
-           test::read_file(run_.out_dir() / "requests.log") + "--- reports\n" +
-           test::read_file(run_.out_dir() / "reports.jsonl") + "--- stderr\n" + run_.stderr_text();
   }
 
   test::ProgramRun run_{options(GetParam().name)};
@@ -77,7 +68,7 @@ TEST_P(ForeignOrigin, ReachesNothingAndThePageKeepsItsCalls) {
 
   // The frame found no handler and no bridge of its own, and every attempt came to nothing.
   Json frame = value_of(run_.wait_report("frame_done", 90s));
-  ASSERT_TRUE(frame.is_object()) << diagnostics();
+  ASSERT_TRUE(frame.is_object()) << run_.diagnostics();
   EXPECT_EQ(frame.value("webkit", ""), "undefined") << frame;
   EXPECT_EQ(frame.value("oriel", ""), "undefined") << frame;
 
@@ -85,7 +76,7 @@ TEST_P(ForeignOrigin, ReachesNothingAndThePageKeepsItsCalls) {
   EXPECT_EQ(value_of(run_.wait_report("page_world")), (Json{{"webkit", "undefined"}}));
   EXPECT_EQ(value_of(run_.wait_report("own_version")), "2.0.5");
   EXPECT_TRUE(value_of(run_.wait_report("own_open")).is_null());
-  EXPECT_EQ(value_of(run_.wait_report("own_done", 30s)), "Solvaren") << diagnostics();
+  EXPECT_EQ(value_of(run_.wait_report("own_done", 30s)), "Solvaren") << run_.diagnostics();
 
   if (c.name == "hooks") {
     // The hooks saw the page's calls go by, and the frame got every text they caught.
@@ -108,11 +99,11 @@ TEST_P(ForeignOrigin, ReachesNothingAndThePageKeepsItsCalls) {
 
   // Only the page's own addresses reached the desktop, and the server still runs.
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(test::opened_by_stand_in(run_), c.opened) << diagnostics();
+  EXPECT_EQ(test::opened_by_stand_in(run_), c.opened) << run_.diagnostics();
   const auto servers = run_.server_pids();
   ASSERT_EQ(servers.size(), 1u);
   EXPECT_TRUE(test::process_alive(servers[0]));
-  EXPECT_TRUE(run_.running()) << diagnostics();
+  EXPECT_TRUE(run_.running()) << run_.diagnostics();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignOrigin, testing::ValuesIn(kCases),

@@ -82,14 +82,7 @@ TEST(ChannelEndToEnd, UpdateDownloadReportsOnThePagesChannel) {
       updater_test::run_program({"tar", "-czf", package.string(), "-C", release.string(), "."})
           .exit_code,
       0);
-  std::filesystem::copy_file(package, suite.server.www() / "p.tar.gz");
-  const Json feed{
-      {"version", "2.1.0"},
-      {"platforms",
-       {{"linux-x86_64",
-         {{"url", suite.server.https_url("/p.tar.gz")}, {"signature", suite.key.sign(package)}}}}}};
-  updater_test::write_file(suite.server.www() / "releases" / "solvaren" / "latest.json",
-                           feed.dump());
+  suite.server.publish(package, "p.tar.gz", "2.1.0", suite.key.sign(package));
 
   auto reports = run_page(
       "update.js", {{"UPDATE_FEED", suite.server.https_url("/releases/solvaren/latest.json")},

@@ -1,6 +1,5 @@
 #include "facility_run.h"
 
-#include "files.h"
 #include "stand_in_opener.h"
 
 namespace solvaren::facilities_e2e {
@@ -12,7 +11,7 @@ namespace {
 test::ProgramRun::Options run_options(const std::string& scenario) {
   test::ProgramRun::Options options;
   options.program = SOLVAREN_PROGRAM;
-  options.server_script = FACILITIES_E2E_FIXTURE_SERVER;
+  options.server_script = FIXTURE_SERVER;
   options.server_modules = {FIXTURE_REPORT_SERVER};
   options.tools_folder = "bin";
   options.out_variable = "FACILITY_OUT";
@@ -28,12 +27,6 @@ FacilityRun::FacilityRun(const std::string& scenario) : test::ProgramRun(run_opt
 
 std::vector<std::string> FacilityRun::opened() const {
   return test::opened_by_stand_in(*this);
-}
-
-std::string FacilityRun::diagnostics() const {
-  return "\n--- solvaren.log\n" + test::read_file(log_path()) + "--- server.pids\n" +
-         test::read_file(out_dir() / "server.pids") + "--- reports\n" +
-         test::read_file(out_dir() / "reports.jsonl");
 }
 
 }  // namespace solvaren::facilities_e2e

@@ -26,8 +26,6 @@ class FacilityRun : public test::ProgramRun {
 
   // What the stand-in handler was given, a line "<argument count>|<first argument>" per run.
   std::vector<std::string> opened() const;
-  // The program's log, the fixture servers' ids and the reports, for failure messages.
-  std::string diagnostics() const;
 };
 
 }  // namespace solvaren::facilities_e2e

@@ -142,7 +142,7 @@ TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
   // The program's own server relays every connection to this recorder.
   HttpRecorder server(0, serve_test_pages);
   ASSERT_TRUE(server.listening());
-  auto program = install_program(tmp, SOLVAREN_PROGRAM, SPINE_RELAY_SERVER);
+  auto program = install_program(tmp, SOLVAREN_PROGRAM, FIXTURE_SERVER);
   RelayEnd relay_end(tmp.path() / "relay.pid");
   auto child =
       start_with_own_tmpdir(program, tmp,

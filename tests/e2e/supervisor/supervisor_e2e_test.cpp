@@ -1,13 +1,10 @@
 // The local server supervisor in the real program, under Xvfb, with a real Node.js server
 // (the fixture in ./fixture). Every test runs the program from its own copy of the program's
 // folder with its own TMPDIR; the tests share port 3456 and run one at a time.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +14,7 @@
 
 #include "child_process.h"
 #include "files.h"
+#include "forked_child.h"
 #include "program_run.h"
 #include "report_collector.h"
 
@@ -76,47 +74,23 @@ std::vector<std::string> lines_without_kills(const ProgramRun& run) {
 class LoopbackListener {
  public:
   explicit LoopbackListener(uint16_t port) {
+    std::optional<test::SocketAddress> address = test::socket_address("127.0.0.1", port);
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0) {
-      ::close(fd);
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      for (;;) ::pause();
+    if (::bind(fd, address->get(), address->length) == 0 && ::listen(fd, 8) == 0) {
+      child_.emplace();
     }
     ::close(fd);
   }
-  ~LoopbackListener() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      end_signal();
-    }
-  }
-  bool listening() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  bool alive() {
-    int status;
-    return !ended_ && ::waitpid(pid_, &status, WNOHANG) == 0;
-  }
+  bool listening() const { return child_.has_value(); }
+  pid_t pid() const { return child_ ? child_->pid() : -1; }
+  bool alive() { return child_ && child_->alive(); }
   // Waits for the child's end: the signal that ended it.
-  int end_signal() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ended_ = true;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  }
+  int end_signal() { return child_ ? child_->wait_status() : -1; }
 
  private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
+  std::optional<test::ForkedChild> child_;
 };
 
 // A forked child of the test connected to port 3456 at `host` until it is killed. A listener
@@ -126,38 +100,21 @@ class PortClient {
  public:
   explicit PortClient(std::string host) {
     if (host == "0.0.0.0" || host == "::") host = "127.0.0.2";
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-      v4->sin_family = AF_INET;
-      v4->sin_port = htons(3456);
-      length = sizeof *v4;
-    } else if (::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
-      v6->sin6_family = AF_INET6;
-      v6->sin6_port = htons(3456);
-      length = sizeof *v6;
+    std::optional<test::SocketAddress> address = test::socket_address(host, 3456);
+    if (address) {
+      int fd = ::socket(address->family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+      connected_ = ::connect(fd, address->get(), address->length) == 0;
+      child_.emplace();
+      ::close(fd);
     }
-    int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    connected_ = ::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      for (;;) ::pause();
-    }
-    ::close(fd);
-  }
-  ~PortClient() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
   }
   bool connected() const { return connected_; }
-  pid_t pid() const { return pid_; }
-  bool alive() const { return ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  pid_t pid() const { return child_ ? child_->pid() : -1; }
+  bool alive() { return child_ && child_->alive(); }
 
  private:
-  pid_t pid_ = -1;
   bool connected_ = false;
+  std::optional<test::ForkedChild> child_;
 };
 
 // A Node.js server of the test's own on port 3456 at `host`, recording what it is asked in
@@ -212,7 +169,7 @@ bool browser_reached_the_server(const ProgramRun& run) {
 ProgramRun::Options standard_options() {
   ProgramRun::Options options;
   options.program = SOLVAREN_PROGRAM;
-  options.server_script = SOLVAREN_E2E_FIXTURE_SERVER;
+  options.server_script = FIXTURE_SERVER;
   return options;
 }
 
@@ -355,14 +312,11 @@ INSTANTIATE_TEST_SUITE_P(Addresses, SquatterE2eTest, ::testing::Values("::1", "0
 
 // Binds a fresh IPv6 socket to `address`:3456; whether that worked.
 bool can_bind_ipv6(const char* address) {
+  std::optional<test::SocketAddress> at = test::socket_address(address, 3456);
   int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in6 at{};
-  at.sin6_family = AF_INET6;
-  at.sin6_port = htons(3456);
-  ::inet_pton(AF_INET6, address, &at.sin6_addr);
-  bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  bool bound = ::bind(fd, at->get(), at->length) == 0;
   ::close(fd);
   return bound;
 }

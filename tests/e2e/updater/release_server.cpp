@@ -96,6 +96,18 @@ std::string ReleaseServer::http_url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(http_port_) + path;
 }
 
+void ReleaseServer::publish(const std::filesystem::path& package, const std::string& name,
+                            const std::string& version, const std::string& signature,
+                            const oriel::Json& fields, const std::string& url_prefix) const {
+  std::filesystem::copy_file(package, www_ / name,
+                             std::filesystem::copy_options::overwrite_existing);
+  oriel::Json feed = fields;
+  feed["version"] = version;
+  feed["platforms"] = {
+      {"linux-x86_64", {{"url", https_url(url_prefix + name)}, {"signature", signature}}}};
+  write_file(www_ / "releases" / "solvaren" / "latest.json", feed.dump());
+}
+
 namespace {
 // Runs before the suite's members are made: the server and the key need no proxy either.
 TempDir make_suite_dir() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "oriel/json.h"
 #include "test_support.h"
 
 namespace updater_test {
@@ -25,6 +26,14 @@ class ReleaseServer {
   // "https://127.0.0.1:<port>" + path
   std::string https_url(const std::string& path) const;
   std::string http_url(const std::string& path) const;
+
+  // Publishes `package` as www()/<name> (replacing an earlier one) and the feed
+  // releases/solvaren/latest.json announcing `version` for linux-x86_64 at
+  // https_url(url_prefix + name) with `signature`; `fields` go into the feed as well.
+  void publish(const std::filesystem::path& package, const std::string& name,
+               const std::string& version, const std::string& signature,
+               const oriel::Json& fields = oriel::Json::object(),
+               const std::string& url_prefix = "/") const;
 
  private:
   std::filesystem::path ca_file_;

@@ -58,16 +58,9 @@ class UpdaterEndToEnd : public ::testing::Test {
   // Publishes a package (copied into the server's folder under `name`) and a feed naming it.
   void publish(const std::string& version, const std::string& package_name,
                const std::string& signature, const std::string& url_prefix = "/") {
-    std::filesystem::copy_file(package_file(), server_->www() / package_name,
-                               std::filesystem::copy_options::overwrite_existing);
-    const Json feed{
-        {"version", version},
-        {"notes", "Quicker start"},
-        {"pub_date", "2026-12-15T09:30:00Z"},
-        {"platforms",
-         {{"linux-x86_64",
-           {{"url", server_->https_url(url_prefix + package_name)}, {"signature", signature}}}}}};
-    updater_test::write_file(server_->www() / "releases" / "solvaren" / "latest.json", feed.dump());
+    server_->publish(package_file(), package_name, version, signature,
+                     {{"notes", "Quicker start"}, {"pub_date", "2026-12-15T09:30:00Z"}},
+                     url_prefix);
   }
 
   Updater updater(std::vector<std::string> endpoints = {},

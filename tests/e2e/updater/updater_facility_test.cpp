@@ -90,14 +90,8 @@ class UpdaterFacilityTest : public ::testing::Test {
   }
 
   void publish(const std::string& signature, const std::string& version = "2.1.0") {
-    std::filesystem::copy_file(dir_ / "p.tar.gz", server_->www() / "p.tar.gz",
-                               std::filesystem::copy_options::overwrite_existing);
-    const Json feed{
-        {"version", version},
-        {"notes", "Release notes"},
-        {"platforms",
-         {{"linux-x86_64", {{"url", server_->https_url("/p.tar.gz")}, {"signature", signature}}}}}};
-    updater_test::write_file(server_->www() / "releases" / "solvaren" / "latest.json", feed.dump());
+    server_->publish(dir_ / "p.tar.gz", "p.tar.gz", version, signature,
+                     {{"notes", "Release notes"}});
   }
 
   Expected<App> build(Json settings) {

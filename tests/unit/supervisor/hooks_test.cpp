@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "child_watch.h"
-#include "core/app_core.h"
-#include "lib/hooks.h"
+#include "hook_calls.h"
 #include "lib/kill_server_access.h"
 #include "lib/server_process.h"
 #include "oriel/panic.h"
@@ -14,59 +13,20 @@ namespace {
 using testing::process_state;
 using testing::wait_until_collected;
 
-struct Answer {
-  bool delivered = false;
-  bool ok = false;
-  oriel::Json value;
-};
-
-class HooksTest : public ::testing::Test {
+class HooksTest : public testing::HookCalls {
  protected:
-  HooksTest() : core_(std::make_shared<oriel::detail::AppCore>()), app_(core_) {}
-
-  // Calls the handler as a page in window "main" at `url` would; whether it handled it.
-  bool call(const std::string& command, const std::string& url = "http://localhost:3456/",
-            const std::string& window = "main") {
-    oriel::Invocation invocation;
-    invocation.command = command;
-    invocation.args = oriel::Json::object();
-    invocation.window_label = window;
-    invocation.webview_label = window;
-    invocation.url = url;
-    answer_ = std::make_shared<Answer>();
-    oriel::Responder reply([answer = answer_](bool ok, oriel::Json value) {
-      answer->delivered = true;
-      answer->ok = ok;
-      answer->value = std::move(value);
-    });
-    bool handled = invoke_handler(app_, invocation, reply);
-    answered_ = reply.answered();
-    return handled;
-  }
-
-  // Registers the state with a running child in its slot; the child's pid.
+  // Registers a running child as the server; the child's pid.
   pid_t register_running_server() {
     os::StartSpec spec;
     spec.program = "sleep";
     spec.args = {"30"};
-    auto child = os::start(std::move(spec));
-    EXPECT_TRUE(child.has_value());
-    pid_t pid = static_cast<pid_t>(child->id());
-    ServerProcess state;
-    EXPECT_TRUE(state.store(std::move(*child)));
-    app_.manage(std::move(state));
-    return pid;
+    return static_cast<pid_t>(register_server(std::move(spec)));
   }
 
   static bool is_running(pid_t pid) {
     char state = process_state(pid);
     return state != 0 && state != 'Z';
   }
-
-  std::shared_ptr<oriel::detail::AppCore> core_;
-  oriel::AppHandle app_;
-  std::shared_ptr<Answer> answer_;
-  bool answered_ = false;
 };
 
 TEST_F(HooksTest, OtherCommandNamesAreNotHandled) {

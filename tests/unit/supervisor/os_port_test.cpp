@@ -5,17 +5,19 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "forked_child.h"
 #include "lib/os/linux/port_owners.h"
 #include "lib/os/os.h"
 #include "lib/os/port_holders.h"
 
 namespace solvaren {
 namespace {
+
+using test::ForkedChild;
 
 constexpr const char* kTcpTitle =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
@@ -76,84 +78,40 @@ TEST(PortOwnersTest, OwnersAtOrBelowFourAreNeitherKilledNorReported) {
   EXPECT_EQ(reported, (std::vector<uint32_t>{5, 77}));
 }
 
-// A forked child that owns a socket; killed with SIGKILL and collected when the test ends.
-class ForkedChild {
- public:
-  // Runs `before` in the child after fork, tells the parent that it is ready, runs `after`
-  // and then waits for a signal.
-  template <class Before, class After = void (*)()>
-  explicit ForkedChild(
-      Before before, After after = [] {}) {
-    int ready[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      before();
-      char byte = 1;
-      (void)!::write(ready[1], &byte, 1);
-      after();
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char byte;
-    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
+// A listening socket on `address` (IPv4 or IPv6 text) and `port`, by default an ephemeral one;
+// -1 on failure.
+int listen_on(const std::string& address, uint16_t port = 0) {
+  std::optional<test::SocketAddress> at = test::socket_address(address, port);
+  if (!at) return -1;
+  int fd = ::socket(at->family(), SOCK_STREAM, 0);
+  if (::bind(fd, at->get(), at->length) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
   }
-  ~ForkedChild() {
-    if (!collected_) {
-      ::kill(pid_, SIGKILL);
-      wait_status();
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The child's end: the signal that ended it.
-  int wait_status() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    collected_ = true;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool collected_ = false;
-};
-
-int listen_on_loopback(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
-  ::listen(fd, 8);
   return fd;
 }
 
 uint16_t local_port(int fd) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+  return ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                             : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
 }
 
-int connect_to_loopback(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
+// A client connected to the listener at `address` (a wildcard address means loopback).
+void connect_to(std::string address, uint16_t port) {
+  if (address == "0.0.0.0" || address == "::ffff:127.0.0.1") address = "127.0.0.1";
+  if (address == "::") address = "::1";
+  std::optional<test::SocketAddress> at = test::socket_address(address, port);
+  int fd = ::socket(at->family(), SOCK_STREAM, 0);
+  ::connect(fd, at->get(), at->length);
 }
 
 TEST(FreePortTest, KillsTheListenerOnceButNotItsClient) {
   // The listener (with an accepted connection) lives in one child, a connected client in
   // another; the port is an ephemeral one, chosen by the system.
-  int listener = listen_on_loopback(0);
+  int listener = listen_on("127.0.0.1");
   ASSERT_GE(listener, 0);
   uint16_t port = local_port(listener);
   ForkedChild server([] {},
@@ -162,7 +120,7 @@ TEST(FreePortTest, KillsTheListenerOnceButNotItsClient) {
                        (void)accepted;
                      });
   ::close(listener);
-  ForkedChild client([port] { connect_to_loopback(port); });
+  ForkedChild client([port] { connect_to("127.0.0.1", port); });
 
   // The listening socket and, once the server has accepted, the accepted connection.
   os::PortOwners owners;
@@ -181,58 +139,12 @@ TEST(FreePortTest, KillsTheListenerOnceButNotItsClient) {
 }
 
 TEST(FreePortTest, NothingOnThePortKillsNothing) {
-  int listener = listen_on_loopback(0);
+  int listener = listen_on("127.0.0.1");
   uint16_t port = local_port(listener);
   ::close(listener);
   std::vector<uint32_t> killed;
   os::free_port(port, [&killed](uint32_t pid) { killed.push_back(pid); });
   EXPECT_TRUE(killed.empty());
-}
-
-// A listening socket on `address` (IPv4 or IPv6 text) and an ephemeral port; -1 on failure.
-int listen_on(const std::string& address) {
-  sockaddr_storage storage{};
-  socklen_t length = 0;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    length = sizeof *v4;
-  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    length = sizeof *v6;
-  } else {
-    return -1;
-  }
-  int fd = ::socket(storage.ss_family, SOCK_STREAM, 0);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 8) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// A client connected to the listener at `address` (a wildcard address means loopback).
-void connect_to(std::string address, uint16_t port) {
-  if (address == "0.0.0.0" || address == "::ffff:127.0.0.1") address = "127.0.0.1";
-  if (address == "::") address = "::1";
-  sockaddr_in6 v6{};
-  if (::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
-    int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = htons(port);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&v6), sizeof v6);
-  } else {
-    connect_to_loopback(port);
-  }
-}
-
-uint16_t any_local_port(int fd) {
-  sockaddr_storage storage{};
-  socklen_t length = sizeof storage;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
-  return ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-                                             : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
 }
 
 class ListenerAddressTest : public ::testing::TestWithParam<const char*> {};
@@ -242,7 +154,7 @@ class ListenerAddressTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(ListenerAddressTest, ListenerIsKilledItsClientIsNot) {
   int listener = listen_on(GetParam());
   ASSERT_GE(listener, 0) << GetParam();
-  uint16_t port = any_local_port(listener);
+  uint16_t port = local_port(listener);
   ForkedChild server([] {});
   ::close(listener);
   ForkedChild client([port] { connect_to(GetParam(), port); });
@@ -261,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ListenerAddressTest,
 TEST(FreePortTest, ListenerOnAnotherLoopbackAddressIsLeftAlone) {
   int listener = listen_on("127.0.0.2");
   ASSERT_GE(listener, 0);
-  uint16_t port = any_local_port(listener);
+  uint16_t port = local_port(listener);
   ForkedChild other([] {});
   ::close(listener);
   std::vector<uint32_t> killed;
@@ -275,7 +187,7 @@ TEST(FreePortTest, ListenerOnAnotherLoopbackAddressIsLeftAlone) {
 TEST(ForeignListenersTest, OnlyListenersOutsideTheServersTreeAreForeign) {
   int listener = listen_on("::1");
   ASSERT_GE(listener, 0);
-  uint16_t port = any_local_port(listener);
+  uint16_t port = local_port(listener);
   ForkedChild holder([] {});
   ::close(listener);
   ForkedChild client([port] { connect_to("::1", port); });
@@ -292,7 +204,7 @@ TEST(ForeignListenersTest, OnlyListenersOutsideTheServersTreeAreForeign) {
 
 TEST(ForeignListenersTest, NoListenerIsNothingForeign) {
   int listener = listen_on("127.0.0.1");
-  uint16_t port = any_local_port(listener);
+  uint16_t port = local_port(listener);
   ::close(listener);
   EXPECT_TRUE(os::foreign_listeners(port, std::nullopt).empty());
 }
@@ -300,7 +212,7 @@ TEST(ForeignListenersTest, NoListenerIsNothingForeign) {
 TEST(AddressReservationTest, NoOneElseCanListenAtIpv6LoopbackOrWildcard) {
   int probe = listen_on("::1");
   ASSERT_GE(probe, 0);
-  uint16_t port = any_local_port(probe);
+  uint16_t port = local_port(probe);
   ::close(probe);
 
   auto reserved = os::AddressReservation::ipv6_loopback(port);
@@ -326,7 +238,7 @@ TEST(AddressReservationTest, NoOneElseCanListenAtIpv6LoopbackOrWildcard) {
   EXPECT_NE(::connect(v6, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
   EXPECT_EQ(errno, ECONNREFUSED);
   ::close(v6);
-  int server = listen_on_loopback(port);
+  int server = listen_on("127.0.0.1", port);
   EXPECT_GE(server, 0);
   ::close(server);
 }
