@@ -46,7 +46,7 @@ if [ -z "${BENCH_STARTUP_IN_X:-}" ]; then
   export BENCH_STARTUP_IN_X=1
   options=()
   ((timeline)) && options+=(--timeline)
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "${options[@]}" "$build" "$runs"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "${options[@]}" "$build" "$runs"
 fi
 
 # A pixel of the window's upper part, away from the spinner and the text.

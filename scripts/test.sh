@@ -12,9 +12,13 @@ jobs=$(nproc)
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
+# One X server per ctest run. Without -noreset it starts over whenever its last client leaves,
+# and a program connecting just then is turned away ("no display").
+in_x() { xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"; }
+
 echo "== build and test (Linux)"
 "$root/scripts/build.sh"
-(cd "$root/build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" --timeout 600) | tee -a "$results"
+(cd "$root/build" && in_x ctest --output-on-failure -j "$jobs" --timeout 600) | tee -a "$results"
 
 echo "== unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSOLVAREN_SANITIZE=ON \
@@ -26,8 +30,7 @@ if [ -f "$root/cmake/mingw-w64.cmake" ]; then
   echo "== Windows build under Wine"
   "$root/scripts/build.sh" windows
   # solvaren.exe opens its window on the X display that Wine draws on.
-  (cd "$root/build-windows" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --timeout 600) | tee -a "$results"
+  (cd "$root/build-windows" && in_x ctest --output-on-failure --timeout 600) | tee -a "$results"
 fi
 
 if [ -d "$root/tests/fuzz" ]; then
