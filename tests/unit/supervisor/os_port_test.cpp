@@ -99,6 +99,14 @@ uint16_t local_port(int fd) {
                                              : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
 }
 
+// A port that nothing listens on at `address`: one the system just handed out and took back.
+uint16_t unused_port(const std::string& address) {
+  int probe = listen_on(address);
+  uint16_t port = local_port(probe);
+  ::close(probe);
+  return port;
+}
+
 // A client connected to the listener at `address` (a wildcard address means loopback).
 void connect_to(std::string address, uint16_t port) {
   if (address == "0.0.0.0" || address == "::ffff:127.0.0.1") address = "127.0.0.1";
@@ -139,9 +147,7 @@ TEST(FreePortTest, KillsTheListenerOnceButNotItsClient) {
 }
 
 TEST(FreePortTest, NothingOnThePortKillsNothing) {
-  int listener = listen_on("127.0.0.1");
-  uint16_t port = local_port(listener);
-  ::close(listener);
+  uint16_t port = unused_port("127.0.0.1");
   std::vector<uint32_t> killed;
   os::free_port(port, [&killed](uint32_t pid) { killed.push_back(pid); });
   EXPECT_TRUE(killed.empty());
@@ -203,39 +209,29 @@ TEST(ForeignListenersTest, OnlyListenersOutsideTheServersTreeAreForeign) {
 }
 
 TEST(ForeignListenersTest, NoListenerIsNothingForeign) {
-  int listener = listen_on("127.0.0.1");
-  uint16_t port = local_port(listener);
-  ::close(listener);
+  uint16_t port = unused_port("127.0.0.1");
   EXPECT_TRUE(os::foreign_listeners(port, std::nullopt).empty());
 }
 
 TEST(AddressReservationTest, NoOneElseCanListenAtIpv6LoopbackOrWildcard) {
-  int probe = listen_on("::1");
-  ASSERT_GE(probe, 0);
-  uint16_t port = local_port(probe);
-  ::close(probe);
+  uint16_t port = unused_port("::1");
+  ASSERT_NE(port, 0);
 
   auto reserved = os::AddressReservation::ipv6_loopback(port);
   ASSERT_TRUE(reserved.has_value()) << reserved.error().description;
   for (const char* address : {"::1", "::"}) {
+    test::SocketAddress at = *test::socket_address(address, port);
     int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-    sockaddr_in6 at{};
-    at.sin6_family = AF_INET6;
-    at.sin6_port = htons(port);
-    ::inet_pton(AF_INET6, address, &at.sin6_addr);
-    EXPECT_NE(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << address;
+    EXPECT_NE(::bind(fd, at.get(), at.length), 0) << address;
     ::close(fd);
   }
   // Not a listener: connections are refused, and 127.0.0.1 stays free for the server.
+  test::SocketAddress loopback = *test::socket_address("::1", port);
   int v6 = ::socket(AF_INET6, SOCK_STREAM, 0);
-  sockaddr_in6 loopback{};
-  loopback.sin6_family = AF_INET6;
-  loopback.sin6_port = htons(port);
-  loopback.sin6_addr = in6addr_loopback;
-  EXPECT_NE(::connect(v6, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+  EXPECT_NE(::connect(v6, loopback.get(), loopback.length), 0);
   EXPECT_EQ(errno, ECONNREFUSED);
   ::close(v6);
   int server = listen_on("127.0.0.1", port);
