@@ -113,6 +113,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/app" "$work/steps"
 cp "$program" "$work/app/solvaren"
+cp -r "$(dirname "$program")/oriel-extensions" "$work/app/"
 
 program_ms=() program_kib=() bare_ms=() bare_kib=()
 for ((i = 1; i <= runs; i++)); do

@@ -2,9 +2,8 @@
 //
 // A call arrives as the JSON text {"command": text, "args": object | null | absent}. The answer
 // goes back as the JSON text {"ok": bool, "value": any}, except the most common one, a call
-// that succeeded with the value null, which goes back as the script value null and no text.
-// Both travel as text between the page's script world and the bridge's own one (see
-// bridge_scripts.h).
+// that succeeded with the value null, which goes back as no text at all (the page sees null;
+// see bridge_scripts.h).
 #pragma once
 
 #include <cstddef>

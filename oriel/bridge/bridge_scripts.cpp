@@ -4,83 +4,46 @@
 
 namespace oriel::detail {
 
-std::string bridge_world_script() {
-  // Nothing in this world is reachable from the page: its globals and prototypes are its own.
-  // What arrives from the page is only ever read as text.
-  return fill_placeholders(R"JS((function () {
-  'use strict';
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers[@HANDLER@];
-  if (!handler) return;
-  var post = handler.postMessage.bind(handler);
-  var root = document;
-  function answer(id, text) {
-    root.dispatchEvent(new CustomEvent(@ANSWER@, {detail: id + ':' + text}));
-  }
-  root.addEventListener(@REQUEST@, function (event) {
-    var text = event.detail;
-    if (typeof text !== 'string') return;
-    var cut = text.indexOf(':');
-    if (cut < 1) return;
-    var id = text.slice(0, cut);
-    post(text.slice(cut + 1)).then(function (reply) {
-      // null stands for a success whose value is null; every other answer is text.
-      answer(id, reply === null ? '' : String(reply));
-    }, function (error) {
-      answer(id, JSON.stringify({ok: false, value: String(error)}));
-    });
-  });
-})();
-)JS",
-                           {{"@HANDLER@", kBridgeHandlerName},
-                            {"@REQUEST@", kRequestEventName},
-                            {"@ANSWER@", kAnswerEventName}});
-}
-
-std::string bridge_page_script() {
-  // What the bridge uses is taken before any page script runs, so a page that later replaces
-  // JSON, CustomEvent or dispatchEvent does not break its own calls.
-  return fill_placeholders(R"JS((function () {
+std::string bridge_script() {
+  // It runs before any page script, so what it keeps (JSON, Promise, CustomEvent, `post`) is
+  // the original; a page that later replaces globals or prototypes does not change its calls.
+  return fill_placeholders(R"JS((function (post) {
   'use strict';
   var stringify = JSON.stringify, parse = JSON.parse;
+  var Pending = Promise;
   var Custom = CustomEvent;
-  var send = EventTarget.prototype.dispatchEvent.bind(document);
-  var pending = Object.create(null);
-  var next = 0;
-  document.addEventListener(@ANSWER@, function (event) {
-    var text = event.detail;
-    if (typeof text !== 'string') return;
-    var cut = text.indexOf(':');
-    var id = text.slice(0, cut);
-    var call = pending[id];
-    if (call === undefined) return;
-    delete pending[id];
-    if (cut === text.length - 1) {
-      call.resolve(null);
-      return;
-    }
-    var settled;
-    try {
-      settled = parse(text.slice(cut + 1));
-    } catch (error) {
-      call.reject(String(error));
-      return;
-    }
-    if (settled.ok) call.resolve(settled.value);
-    else call.reject(settled.value);
-  });
+  function settler(resolve, reject) {
+    return function (answer, failure) {
+      if (typeof failure === 'string') {
+        reject(failure);
+        return;
+      }
+      if (answer === null) {
+        resolve(null);
+        return;
+      }
+      var settled;
+      try {
+        settled = parse(answer);
+      } catch (error) {
+        reject(String(error));
+        return;
+      }
+      if (settled.ok) resolve(settled.value);
+      else reject(settled.value);
+    };
+  }
   function invoke(command, args) {
-    var message;
-    try {
-      message = stringify({command: String(command),
-                           args: args === undefined || args === null ? {} : args});
-    } catch (error) {
-      return Promise.reject(String(error));
-    }
-    return new Promise(function (resolve, reject) {
-      var id = 'c' + ++next;  // a named key: the table stays a plain hash table
-      pending[id] = {resolve: resolve, reject: reject};
-      send(new Custom(@REQUEST@, {detail: id + ':' + message}));
+    return new Pending(function (resolve, reject) {
+      var message;
+      try {
+        message = stringify({command: String(command),
+                             args: args === undefined || args === null ? {} : args});
+      } catch (error) {
+        reject(String(error));
+        return;
+      }
+      post(message, settler(resolve, reject));
     });
   }
   function dispatchEvent(event, payload) {
@@ -90,11 +53,9 @@ std::string bridge_page_script() {
   Object.defineProperty(api, 'invoke', {value: invoke, enumerable: true});
   api.dispatch_event = dispatchEvent;
   Object.defineProperty(window, '__oriel__', {value: api, enumerable: false});
-})();
+})
 )JS",
-                           {{"@REQUEST@", kRequestEventName},
-                            {"@ANSWER@", kAnswerEventName},
-                            {"@EVENT@", kPageEventName}});
+                           {{"@EVENT@", kPageEventName}});
 }
 
 std::string event_dispatch_script(std::string_view event, const Json& payload) {

@@ -55,7 +55,7 @@ struct AppCore final : BackendHost {
   static void post_script(const std::weak_ptr<AppCore>& core, std::optional<std::string> label,
                           std::string script);
 
-  // Every script a top-level document gets in the page's own world: the bridge, then the
+  // Every script a top-level document gets in the page's own world after the bridge: the
   // shell's groups, then the facilities in registration order.
   std::vector<std::string> page_scripts() const;
 

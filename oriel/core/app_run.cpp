@@ -43,7 +43,7 @@ void AppCore::post_script(const std::weak_ptr<AppCore>& core, std::optional<std:
 }
 
 std::vector<std::string> AppCore::page_scripts() const {
-  std::vector<std::string> scripts{bridge_page_script()};
+  std::vector<std::string> scripts;
   for (const auto* areas : {&builtin_groups, &facilities}) {
     for (const auto& area : *areas) {
       for (auto& script : area->page_scripts()) scripts.push_back(std::move(script));
@@ -61,12 +61,12 @@ void AppCore::deliver(const RunEvent& event) {
 }
 
 void AppCore::on_loop_ready() {
+  const std::string bridge = bridge_script();
   std::vector<std::string> scripts = page_scripts();
-  const std::string world_script = bridge_world_script();
   for (const WindowConfig& config : context.config.app.windows) {
     if (!config.create) continue;
-    WindowSpec spec{&config, resolve_window_url(config.url), scripts, world_script,
-                    context.default_window_icon};
+    WindowSpec spec{&config, resolve_window_url(config.url), bridge,
+                    scripts, executable_path.parent_path(),  context.default_window_icon};
     auto window = backend->create_window(spec);
     if (!window) panic("failed to create window \"" + config.label + "\": " + window.error());
     windows.add(std::move(*window));

@@ -3,6 +3,7 @@
 // event loop, the windows and the browser views.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,11 +46,14 @@ class BackendHost {
 // Everything a new window needs besides its record.
 struct WindowSpec {
   const WindowConfig* config = nullptr;
-  std::string start_url;                  // absolute address of the first page
+  std::string start_url;  // absolute address of the first page
+  // Evaluated in every top-level document before any other script and called with the
+  // backend's native sender (bridge/bridge_scripts.h); frames never get it.
+  std::string bridge_script;
   std::vector<std::string> page_scripts;  // run at the start of every top-level document
-  // Runs at the start of every top-level document too, in the bridge's own script world,
-  // which alone holds the native message handler (bridge/bridge_scripts.h).
-  std::string bridge_world_script;
+  // The executable's folder, beside which a program ships what its browser views load;
+  // empty when the executable's path is unknown.
+  std::filesystem::path executable_dir;
   std::optional<Icon> icon;
 };
 

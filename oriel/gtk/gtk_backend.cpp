@@ -2,6 +2,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,6 +17,22 @@
 
 namespace oriel::gtk {
 namespace {
+
+// The context's web processes set up the command bridge in each top-level document with the
+// extension shipped beside the executable (web_extension/bridge_wire.h).
+void load_bridge_extension(WebKitWebContext* context, const detail::WindowSpec& spec) {
+  const std::filesystem::path folder = spec.executable_dir / ORIEL_WEB_EXTENSIONS_FOLDER;
+  std::error_code error;
+  if (spec.executable_dir.empty() ||
+      !std::filesystem::is_regular_file(folder / ORIEL_BRIDGE_EXTENSION_FILE, error)) {
+    std::fprintf(stderr, "oriel: pages have no command bridge: %s is missing\n",
+                 (folder / ORIEL_BRIDGE_EXTENSION_FILE).c_str());
+    return;
+  }
+  webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new_string(spec.bridge_script.c_str()));
+}
 
 class GtkBackend final : public detail::Backend {
  public:
@@ -38,8 +56,7 @@ class GtkBackend final : public detail::Backend {
   void post(std::function<void()> task) override { post_to_main(std::move(task)); }
 
   Expected<std::shared_ptr<Window>> create_window(const detail::WindowSpec& spec) override {
-    return windows_.keep(
-        GtkShellWindow::create(spec, web_context_for(*spec.config), *host_, main_thread_));
+    return windows_.keep(GtkShellWindow::create(spec, web_context_for(spec), *host_, main_thread_));
   }
 
   void shut_down() override { windows_.destroy_all_silently(); }
@@ -47,7 +64,8 @@ class GtkBackend final : public detail::Backend {
  private:
   // One browser runtime per kind of website data: the shared default, an ephemeral one for
   // incognito windows, and one per explicit data folder.
-  WebKitWebContext* web_context_for(const WindowConfig& config) {
+  WebKitWebContext* web_context_for(const detail::WindowSpec& spec) {
+    const WindowConfig& config = *spec.config;
     std::string key = config.incognito        ? std::string("\x01incognito")
                       : config.data_directory ? config.data_directory->string()
                                               : std::string();
@@ -66,6 +84,7 @@ class GtkBackend final : public detail::Backend {
       context = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
     }
     register_packaged_scheme(context.get(), *host_);
+    load_bridge_extension(context.get(), spec);
     return contexts_.emplace(key, std::move(context)).first->second.get();
   }
 

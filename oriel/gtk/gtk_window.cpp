@@ -1,10 +1,11 @@
 #include "gtk/gtk_window.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "bridge/bridge_message.h"
-#include "bridge/bridge_scripts.h"
 #include "core/guarded.h"
+#include "gtk/web_extension/bridge_wire.h"
 #include "gtk/window_options.h"
 
 namespace oriel::gtk {
@@ -49,12 +50,12 @@ struct WindowSignals {
       if (auto window = lock(data)) window->on_uri_changed();
     });
   }
-  static gboolean bridge_message(WebKitUserContentManager*, JSCValue* value,
-                                 WebKitScriptMessageReply* reply, gpointer data) {
+  static gboolean user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    bool handled = false;
     detail::guarded([&] {
-      if (auto window = lock(data)) window->on_bridge_message(value, reply);
+      if (auto window = lock(data)) handled = window->on_user_message(message);
     });
-    return TRUE;
+    return handled;
   }
   static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     bool handled = false;
@@ -72,16 +73,11 @@ struct WindowSignals {
 
 namespace {
 
-// Runs `source` at the start of every top-level document, in the page's world when `world` is
-// null.
-void add_top_frame_script(WebKitUserContentManager* content, const std::string& source,
-                          const char* world) {
-  constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-  constexpr auto kWhen = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+// Runs `source` at the start of every top-level document, in the page's world.
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
   WebKitUserScript* script =
-      world != nullptr ? webkit_user_script_new_for_world(source.c_str(), kFrames, kWhen, world,
-                                                          nullptr, nullptr)
-                       : webkit_user_script_new(source.c_str(), kFrames, kWhen, nullptr, nullptr);
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -118,15 +114,9 @@ void GtkShellWindow::build_widgets(const detail::WindowSpec& spec, WebKitWebCont
   apply_window_options(GTK_WINDOW(window_.get()), config, spec.icon);
 
   content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  // Top-level documents only: frames get neither the bridge nor the facilities' scripts. The
-  // native handler exists only in the bridge's own world, out of reach of every page script.
-  const std::string world(detail::kBridgeWorldName);
-  add_top_frame_script(content_.get(), spec.bridge_world_script, world.c_str());
-  for (const std::string& source : spec.page_scripts) {
-    add_top_frame_script(content_.get(), source, nullptr);
-  }
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      content_.get(), std::string(detail::kBridgeHandlerName).c_str(), world.c_str());
+  // Top-level documents only: frames get neither the bridge (which the web context's
+  // extension sets up) nor the facilities' scripts.
+  for (const std::string& source : spec.page_scripts) add_top_frame_script(content_.get(), source);
 
   view_ = GObjectRef<GtkWidget>::retain(
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
@@ -152,10 +142,8 @@ void GtkShellWindow::connect_signals() {
   WindowSignals::connect(view_.get(), "notify::uri", G_CALLBACK(WindowSignals::uri_changed), self);
   WindowSignals::connect(view_.get(), "key-press-event", G_CALLBACK(WindowSignals::key_press),
                          self);
-  std::string signal =
-      "script-message-with-reply-received::" + std::string(detail::kBridgeHandlerName);
-  WindowSignals::connect(content_.get(), signal.c_str(), G_CALLBACK(WindowSignals::bridge_message),
-                         self);
+  WindowSignals::connect(view_.get(), "user-message-received",
+                         G_CALLBACK(WindowSignals::user_message), self);
 }
 
 GtkShellWindow::~GtkShellWindow() {
@@ -247,28 +235,28 @@ void GtkShellWindow::on_uri_changed() {
   committed_uri_ = uri != nullptr ? uri : "";
 }
 
-void GtkShellWindow::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  // The answer may come from any thread; it is handed back on the main thread (at once when it
-  // is given there), and the reply and its script context are released there too.
-  struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    GObjectRef<JSCContext> context;
-    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(GObjectRef<JSCContext>::retain(c)) {}
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() { webkit_script_message_reply_unref(reply); }
-  };
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+bool GtkShellWindow::on_user_message(WebKitUserMessage* message) {
+  // Only the top document's bridge sends these (web_extension/bridge_wire.h).
+  if (std::strcmp(webkit_user_message_get_name(message), detail::kInvokeMessage) != 0) {
+    return false;
+  }
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    return false;  // the toolkit answers it as unhandled
+  }
+  // The answer may come from any thread; it goes back on the main thread (at once when it is
+  // given there), where the message is released too.
+  auto pending = std::make_shared<GObjectRef<WebKitUserMessage>>(
+      GObjectRef<WebKitUserMessage>::retain(message));
   Responder responder([pending, main_thread = main_thread_](bool ok, Json value) mutable {
     // Called once; the reference moves to the main thread with the answer.
     auto settle = [pending = std::move(pending), answer = detail::bridge_answer(ok, value)] {
       if (!pending) return;
-      JSCContext* context = pending->context.get();
-      JSCValue* result =
-          answer ? jsc_value_new_string(context, answer->c_str()) : jsc_value_new_null(context);
-      webkit_script_message_reply_return_value(pending->reply, result);
-      g_object_unref(result);
+      GVariant* text = answer ? g_variant_new_string(answer->c_str()) : nullptr;
+      webkit_user_message_send_reply(
+          pending->get(),
+          webkit_user_message_new(detail::kAnswerMessage,
+                                  g_variant_new_maybe(G_VARIANT_TYPE_STRING, text)));
     };
     if (main_thread.is_current()) {
       settle();
@@ -276,12 +264,11 @@ void GtkShellWindow::on_bridge_message(JSCValue* value, WebKitScriptMessageReply
       post_to_main(std::move(settle));
     }
   });
-  // The message is read where the toolkit put it; nothing but the bridge's world can post here.
-  std::unique_ptr<char, decltype(&g_free)> text(
-      jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, &g_free);
+  gsize length = 0;
+  const char* text = g_variant_get_string(parameters, &length);
   std::string page = provisional_ ? committed_uri_ : url();
-  host_.on_bridge_message(label_, page, document_,
-                          text ? std::string_view(text.get()) : std::string_view(), responder);
+  host_.on_bridge_message(label_, page, document_, std::string_view(text, length), responder);
+  return true;
 }
 
 bool GtkShellWindow::on_key_press(const GdkEventKey* event) {

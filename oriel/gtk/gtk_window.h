@@ -73,7 +73,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   void on_destroy();
   void on_load_changed(WebKitLoadEvent event);
   void on_uri_changed();
-  void on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  bool on_user_message(WebKitUserMessage* message);
   bool on_key_press(const GdkEventKey* event);
   void on_realize();
 

@@ -20,6 +20,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+void copy_program(const std::filesystem::path& built, const std::filesystem::path& destination) {
+  std::filesystem::copy_file(built, destination);
+  const std::filesystem::path extensions = built.parent_path() / "oriel-extensions";
+  if (std::filesystem::is_directory(extensions)) {
+    std::filesystem::copy(extensions, destination.parent_path() / extensions.filename(),
+                          std::filesystem::copy_options::recursive);
+  }
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

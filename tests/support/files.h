@@ -21,6 +21,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Copies the built program `built` to `destination`, with the folder of browser extensions the
+// build puts beside it (when there is one) beside the copy, as the program is shipped.
+void copy_program(const std::filesystem::path& built, const std::filesystem::path& destination);
+
 // The whole file, or "" when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

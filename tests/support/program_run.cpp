@@ -64,7 +64,7 @@ ProgramRun::ProgramRun(const Options& options)
 
 void ProgramRun::prepare() {
   for (const auto& dir : {app_dir_, tmp_dir_, out_dir_}) std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(options_.program, app_dir_ / "solvaren");
+  copy_program(options_.program, app_dir_ / "solvaren");
   if (options_.server_script) {
     std::filesystem::create_directories(app_dir_ / "nextjs-server");
     std::filesystem::copy_file(*options_.server_script, app_dir_ / "nextjs-server/server.js");

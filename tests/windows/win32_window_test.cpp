@@ -66,8 +66,12 @@ class Win32Window : public ::testing::Test {
 
   std::shared_ptr<Window> create() {
     EXPECT_TRUE(backend_->start(host_).has_value());
-    auto window = backend_->create_window(detail::WindowSpec{
-        &config_, "oriel://localhost/index.html", {"/* no engine */"}, {}, icon_});
+    auto window = backend_->create_window(detail::WindowSpec{&config_,
+                                                             "oriel://localhost/index.html",
+                                                             "(function () {})",
+                                                             {"/* no engine */"},
+                                                             {},
+                                                             icon_});
     EXPECT_TRUE(window.has_value());
     return window ? *window : nullptr;
   }

@@ -1,7 +1,8 @@
 // Other origins against the command bridge, in the real program under X. The page at
 // http://localhost:3456/ holds the served pages' grants; a frame from http://localhost:3457
-// (another origin, without any grant) tries every way to the bridge: straight at the native
-// handler, with every text the top page's hooks could catch, and by sending the whole window to
+// (another origin, without any grant) tries every way to the bridge: straight at the browser's
+// script message handlers and the top window's bridge, with every text the top page's hooks
+// could catch, and by sending the whole window to
 // its own origin and back; and a page of another site that the window is taken to floods the
 // bridge while it sends the window back. In every case nothing happens: no address reaches the
 // desktop's opener (a stand-in records what it is given), the server keeps running, and the
@@ -31,8 +32,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    // A frame posts straight to the native handler, its own and the top window's, and fires
-    // the bridge's events.
+    // A frame posts straight to the browser's message handlers, its own and the top window's,
+    // calls the top window's bridge, and fires the events an older bridge listened to.
     {"direct", {"1|https://example.com/own"}},
     // The top page hooks Object.prototype.toJSON, getters on the arguments, JSON.stringify and
     // JSON.parse, Function.prototype.bind, CustomEvent and dispatchEvent before its own calls,
@@ -72,7 +73,7 @@ TEST_P(ForeignOrigin, ReachesNothingAndThePageKeepsItsCalls) {
   EXPECT_EQ(frame.value("webkit", ""), "undefined") << frame;
   EXPECT_EQ(frame.value("oriel", ""), "undefined") << frame;
 
-  // The page's own world has no way to the native handler either; the bridge is its only road.
+  // The page's own world has no message handlers either; the bridge is its only road.
   EXPECT_EQ(value_of(run_.wait_report("page_world")), (Json{{"webkit", "undefined"}}));
   EXPECT_EQ(value_of(run_.wait_report("own_version")), "2.0.5");
   EXPECT_TRUE(value_of(run_.wait_report("own_open")).is_null());

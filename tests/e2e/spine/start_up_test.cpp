@@ -91,7 +91,7 @@ std::filesystem::path install_program(const TempDir& dir, const char* built,
   auto folder = dir.path() / "app";
   std::filesystem::create_directories(folder);
   auto program = folder / std::filesystem::path(built).filename();
-  std::filesystem::copy_file(built, program);
+  copy_program(built, program);
   if (server_script != nullptr) {
     std::filesystem::create_directories(folder / "nextjs-server");
     std::filesystem::copy_file(server_script, folder / "nextjs-server" / "server.js");
@@ -210,8 +210,8 @@ TEST(StartUp, ShowsTheStartPageMovesToTheServerAndEndsWithZeroWhenClosed) {
   auto framed = report(server, "frame");
   ASSERT_TRUE(framed && framed->is_object());
   EXPECT_EQ((*framed)["bridge"], "undefined");
-  // The frame finds no native handler to post to at all: only the bridge's own script world,
-  // which runs in top-level documents alone, holds one.
+  // The frame finds no script message handler to post to at all: the bridge is set up in
+  // top-level documents alone.
   EXPECT_EQ((*framed)["webkit"], "undefined") << *framed;
   EXPECT_FALSE(framed->contains("answer")) << *framed;
   EXPECT_TRUE(framed->contains("error")) << *framed;
@@ -263,6 +263,25 @@ TEST(StartUp, StartPageMovesItselfToTheServerAfterEightSeconds) {
       << read_file(log);
   EXPECT_EQ(read_file(log).find("navigate() result"), std::string::npos) << read_file(log);
 
+  ASSERT_TRUE(close_window(*window));
+  auto code = child->wait_for_exit(30s);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+}
+
+TEST(StartUp, WithoutTheWebExtensionStartsAndSaysPagesHaveNoBridge) {
+  TempDir tmp;
+  auto program = install_program(tmp, SOLVAREN_PROGRAM);
+  std::filesystem::remove_all(program.parent_path() / "oriel-extensions");
+  auto child = start_with_own_tmpdir(program, tmp);
+  ASSERT_TRUE(child);
+  auto window = wait_for_window(child->pid(), "Solvaren", 60s);
+  ASSERT_TRUE(window) << read_file(tmp.path() / "stderr.txt");
+  const std::string missing =
+      "oriel: pages have no command bridge: " +
+      (program.parent_path() / "oriel-extensions/liboriel-bridge.so").string() + " is missing\n";
+  EXPECT_NE(read_file(tmp.path() / "stderr.txt").find(missing), std::string::npos)
+      << read_file(tmp.path() / "stderr.txt");
   ASSERT_TRUE(close_window(*window));
   auto code = child->wait_for_exit(30s);
   ASSERT_TRUE(code);

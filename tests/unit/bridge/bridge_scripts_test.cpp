@@ -9,21 +9,14 @@ bool has(const std::string& script, std::string_view part) {
   return script.find(part) != std::string::npos;
 }
 
-TEST(BridgeScripts, OnlyTheWorldScriptTalksToTheNativeHandler) {
-  const std::string world = bridge_world_script();
-  const std::string page = bridge_page_script();
-  EXPECT_TRUE(has(world, "messageHandlers"));
-  EXPECT_TRUE(has(world, R"(handlers["oriel"])"));
-  EXPECT_FALSE(has(page, "messageHandlers"));
-  EXPECT_FALSE(has(page, "webkit"));
-  // They meet through the two document events, named alike on both sides.
-  for (const std::string& script : {world, page}) {
-    EXPECT_TRUE(has(script, R"("oriel:invoke")")) << script;
-    EXPECT_TRUE(has(script, R"("oriel:answer")")) << script;
-    EXPECT_FALSE(has(script, "@")) << "every placeholder is filled";
-  }
-  EXPECT_TRUE(has(page, "__oriel__"));
-  EXPECT_TRUE(has(page, R"("oriel:event")"));
+TEST(BridgeScripts, TheBridgeScriptIsAFunctionOfTheNativeSender) {
+  const std::string script = bridge_script();
+  EXPECT_EQ(script.rfind("(function (post) {", 0), 0u) << script;
+  EXPECT_TRUE(script.ends_with("})\n")) << script;
+  EXPECT_FALSE(has(script, "messageHandlers")) << "no handler a frame could post to";
+  EXPECT_FALSE(has(script, "@")) << "every placeholder is filled";
+  EXPECT_TRUE(has(script, "__oriel__"));
+  EXPECT_TRUE(has(script, R"("oriel:event")"));
 }
 
 TEST(BridgeScripts, EventScriptQuotesItsValues) {

@@ -159,7 +159,7 @@ TEST(BridgeMessages, CallsCarryTheAddressTheViewReports) {
   EXPECT_EQ(malformed.second, "malformed command message");
 }
 
-TEST(BridgeMessages, PageScriptsStartWithTheBridgeThenFacilitiesInOrder) {
+TEST(BridgeMessages, PageScriptsEndWithTheFacilitiesInOrder) {
   auto journal = std::make_shared<std::vector<std::string>>();
   Builder builder;
   builder.facility(std::make_unique<testing::RecordingFacility>("shell", journal))
@@ -169,8 +169,7 @@ TEST(BridgeMessages, PageScriptsStartWithTheBridgeThenFacilitiesInOrder) {
       std::make_unique<testing::FakeBackend>(std::make_shared<testing::FakeBackend::Record>()));
   ASSERT_TRUE(app);
   auto scripts = app->handle().core().page_scripts();
-  ASSERT_GE(scripts.size(), 3u);
-  EXPECT_NE(scripts.front().find("__oriel__"), std::string::npos);
+  ASSERT_GE(scripts.size(), 2u);
   EXPECT_EQ(scripts[scripts.size() - 2], "/* shell */");
   EXPECT_EQ(scripts.back(), "/* dialog */");
 }

@@ -139,8 +139,10 @@ TEST(OsProcessTest, CloseNeitherTerminatesNorWaits) {
   ASSERT_TRUE(child.has_value());
   pid_t pid = static_cast<pid_t>(child->id());
   child->close();
+  // Still running: sleeping, running, or for a moment in a disk wait ('D') on a busy machine;
+  // not ended ('Z') and not gone (0).
   char state = process_state(pid);
-  EXPECT_TRUE(state == 'S' || state == 'R') << state;
+  EXPECT_TRUE(state == 'S' || state == 'R' || state == 'D') << state;
   // It ends by itself and is collected without anyone waiting for it here.
   EXPECT_TRUE(wait_until_collected(pid));
 }
