@@ -65,8 +65,12 @@ void AppCore::on_loop_ready() {
   std::vector<std::string> scripts = page_scripts();
   for (const WindowConfig& config : context.config.app.windows) {
     if (!config.create) continue;
-    WindowSpec spec{&config, resolve_window_url(config.url), bridge,
-                    scripts, executable_path.parent_path(),  context.default_window_icon};
+    WindowSpec spec{.config = &config,
+                    .start_url = resolve_window_url(config.url),
+                    .bridge_script = bridge,
+                    .page_scripts = scripts,
+                    .executable_dir = executable_path.parent_path(),
+                    .icon = context.default_window_icon};
     auto window = backend->create_window(spec);
     if (!window) panic("failed to create window \"" + config.label + "\": " + window.error());
     windows.add(std::move(*window));

@@ -22,7 +22,7 @@ TempDir::~TempDir() {
 
 void copy_program(const std::filesystem::path& built, const std::filesystem::path& destination) {
   std::filesystem::copy_file(built, destination);
-  const std::filesystem::path extensions = built.parent_path() / "oriel-extensions";
+  const std::filesystem::path extensions = built.parent_path() / ORIEL_WEB_EXTENSIONS_FOLDER;
   if (std::filesystem::is_directory(extensions)) {
     std::filesystem::copy(extensions, destination.parent_path() / extensions.filename(),
                           std::filesystem::copy_options::recursive);

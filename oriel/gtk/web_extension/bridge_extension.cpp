@@ -15,11 +15,11 @@ struct Bootstrap {
 
 // settle(answer, failure): the answer's text, or null for a success with the value null; or a
 // null answer and the error when no answer came. What settle throws stays in the page.
-void settle(JSCValue* settle, const char* answer, const char* failure) {
-  JSCValue* result =
-      jsc_value_function_call(settle, G_TYPE_STRING, answer, G_TYPE_STRING, failure, G_TYPE_NONE);
+void settle(JSCValue* settle_call, const char* answer, const char* failure) {
+  JSCValue* result = jsc_value_function_call(settle_call, G_TYPE_STRING, answer, G_TYPE_STRING,
+                                             failure, G_TYPE_NONE);
   if (result != nullptr) g_object_unref(result);
-  jsc_context_clear_exception(jsc_value_get_context(settle));
+  jsc_context_clear_exception(jsc_value_get_context(settle_call));
 }
 
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {

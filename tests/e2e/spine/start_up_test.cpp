@@ -272,14 +272,14 @@ TEST(StartUp, StartPageMovesItselfToTheServerAfterEightSeconds) {
 TEST(StartUp, WithoutTheWebExtensionStartsAndSaysPagesHaveNoBridge) {
   TempDir tmp;
   auto program = install_program(tmp, SOLVAREN_PROGRAM);
-  std::filesystem::remove_all(program.parent_path() / "oriel-extensions");
+  const auto extensions = program.parent_path() / ORIEL_WEB_EXTENSIONS_FOLDER;
+  std::filesystem::remove_all(extensions);
   auto child = start_with_own_tmpdir(program, tmp);
   ASSERT_TRUE(child);
   auto window = wait_for_window(child->pid(), "Solvaren", 60s);
   ASSERT_TRUE(window) << read_file(tmp.path() / "stderr.txt");
-  const std::string missing =
-      "oriel: pages have no command bridge: " +
-      (program.parent_path() / "oriel-extensions/liboriel-bridge.so").string() + " is missing\n";
+  const std::string missing = "oriel: pages have no command bridge: " +
+                              (extensions / ORIEL_BRIDGE_EXTENSION_FILE).string() + " is missing\n";
   EXPECT_NE(read_file(tmp.path() / "stderr.txt").find(missing), std::string::npos)
       << read_file(tmp.path() / "stderr.txt");
   ASSERT_TRUE(close_window(*window));
