@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <gio/gunixfdlist.h>
+#include <glib/gstdio.h>
+
 #include "bridge/bridge_message.h"
 #include "core/guarded.h"
 #include "gtk/web_extension/bridge_wire.h"
@@ -153,6 +156,7 @@ GtkShellWindow::~GtkShellWindow() {
         : window(std::move(owner.window_)),
           view(std::move(owner.view_)),
           content(std::move(owner.content_)),
+          answers(std::move(owner.answers_)),
           liveness(owner.liveness_) {}
     Widgets(const Widgets&) = delete;
     Widgets& operator=(const Widgets&) = delete;
@@ -161,6 +165,7 @@ GtkShellWindow::~GtkShellWindow() {
     }
     GObjectRef<GtkWidget> window, view;
     GObjectRef<WebKitUserContentManager> content;
+    std::shared_ptr<AnswerChannels> answers;
     std::shared_ptr<detail::WindowLiveness> liveness;
   };
   auto widgets = std::make_shared<Widgets>(*this);
@@ -183,9 +188,20 @@ Expected<void> GtkShellWindow::navigate(const Url& url) {
 
 void GtkShellWindow::evaluate_script(const std::string& script) {
   if (!open()) return;
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_.get()), script.c_str(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  // Answers given after this script wait until it has run in the page.
+  answers_->hold();
+  webkit_web_view_evaluate_javascript(
+      WEBKIT_WEB_VIEW(view_.get()), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+      nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::weak_ptr<AnswerChannels>> answers(
+            static_cast<std::weak_ptr<AnswerChannels>*>(data));
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (value != nullptr) g_object_unref(value);
+        if (auto open = answers->lock()) open->release();
+      },
+      new std::weak_ptr<AnswerChannels>(answers_));
 }
 
 void GtkShellWindow::close() {
@@ -236,38 +252,55 @@ void GtkShellWindow::on_uri_changed() {
 }
 
 bool GtkShellWindow::on_user_message(WebKitUserMessage* message) {
-  // Only the top document's bridge sends these (web_extension/bridge_wire.h).
-  if (std::strcmp(webkit_user_message_get_name(message), detail::kInvokeMessage) != 0) {
+  // Only the top document's bridge sends these (web_extension/bridge_wire.h); the toolkit
+  // answers any other message, or one with other parameters, as unhandled.
+  const char* name = webkit_user_message_get_name(message);
+  if (std::strcmp(name, detail::kInvokeMessage) == 0) return on_bridge_call(message);
+  if (std::strcmp(name, detail::kAnswersMessage) == 0) return on_answer_channel(message);
+  return false;
+}
+
+bool GtkShellWindow::on_answer_channel(WebKitUserMessage* message) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  GUnixFDList* descriptors = webkit_user_message_get_fd_list(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64) ||
+      descriptors == nullptr || g_unix_fd_list_get_length(descriptors) != 1) {
     return false;
   }
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-    return false;  // the toolkit answers it as unhandled
+  const int descriptor = g_unix_fd_list_get(descriptors, 0, nullptr);  // our own copy
+  if (descriptor < 0) return true;
+  auto socket = GObjectRef<GSocket>::adopt(g_socket_new_from_fd(descriptor, nullptr));
+  if (!socket) {
+    g_close(descriptor, nullptr);
+    return true;
   }
-  // The answer may come from any thread; it goes back on the main thread (at once when it is
-  // given there), where the message is released too.
-  auto pending = std::make_shared<GObjectRef<WebKitUserMessage>>(
-      GObjectRef<WebKitUserMessage>::retain(message));
-  Responder responder([pending, main_thread = main_thread_](bool ok, Json value) mutable {
-    // Called once; the reference moves to the main thread with the answer.
-    auto settle = [pending = std::move(pending), answer = detail::bridge_answer(ok, value)] {
-      if (!pending) return;
-      GVariant* text = answer ? g_variant_new_string(answer->c_str()) : nullptr;
-      webkit_user_message_send_reply(
-          pending->get(),
-          webkit_user_message_new(detail::kAnswerMessage,
-                                  g_variant_new_maybe(G_VARIANT_TYPE_STRING, text)));
+  answers_->open(g_variant_get_uint64(parameters), std::move(socket));
+  return true;
+}
+
+bool GtkShellWindow::on_bridge_call(WebKitUserMessage* message) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tts)"))) {
+    return false;
+  }
+  guint64 channel = 0, call = 0;
+  const char* text = nullptr;
+  g_variant_get(parameters, "(tt&s)", &channel, &call, &text);
+  // The answer may come from any thread; it goes out on the main thread (at once when it is
+  // given there).
+  Responder responder([answers = std::weak_ptr<AnswerChannels>(answers_), channel, call,
+                       main_thread = main_thread_](bool ok, Json value) {
+    auto send = [answers, channel, call, answer = detail::bridge_answer(ok, value)]() mutable {
+      if (auto open = answers.lock()) open->answer(channel, call, std::move(answer));
     };
     if (main_thread.is_current()) {
-      settle();
+      send();
     } else {
-      post_to_main(std::move(settle));
+      post_to_main(std::move(send));
     }
   });
-  gsize length = 0;
-  const char* text = g_variant_get_string(parameters, &length);
   std::string page = provisional_ ? committed_uri_ : url();
-  host_.on_bridge_message(label_, page, document_, std::string_view(text, length), responder);
+  host_.on_bridge_message(label_, page, document_, text, responder);
   return true;
 }
 

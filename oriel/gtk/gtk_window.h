@@ -9,6 +9,7 @@
 
 #include "core/backend.h"
 #include "core/window_liveness.h"
+#include "gtk/answer_channels.h"
 #include "gtk/gobject_ref.h"
 #include "gtk/main_thread.h"
 #include "oriel/window.h"
@@ -74,6 +75,8 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   void on_load_changed(WebKitLoadEvent event);
   void on_uri_changed();
   bool on_user_message(WebKitUserMessage* message);
+  bool on_answer_channel(WebKitUserMessage* message);
+  bool on_bridge_call(WebKitUserMessage* message);
   bool on_key_press(const GdkEventKey* event);
   void on_realize();
 
@@ -92,6 +95,8 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   bool provisional_ = false;
   // Numbers the documents committed in the view, for the command bridge (BackendHost).
   uint64_t document_ = 0;
+  // Where the bridge's answers go; shared with answers given on other threads.
+  std::shared_ptr<AnswerChannels> answers_ = std::make_shared<AnswerChannels>();
 };
 
 }  // namespace oriel::gtk

@@ -4,41 +4,17 @@
 
 #include <string>
 
-#include "bridge_wire.h"
+#include "page_channel.h"
 
 namespace {
+
+using oriel::bridge_extension::PageChannel;
+using oriel::bridge_extension::settle;
 
 // The bridge script, the same for every page of the process.
 struct Bootstrap {
   std::string script;
 };
-
-// settle(answer, failure): the answer's text, or null for a success with the value null; or a
-// null answer and the error when no answer came. What settle throws stays in the page.
-void settle(JSCValue* settle_call, const char* answer, const char* failure) {
-  JSCValue* result = jsc_value_function_call(settle_call, G_TYPE_STRING, answer, G_TYPE_STRING,
-                                             failure, G_TYPE_NONE);
-  if (result != nullptr) g_object_unref(result);
-  jsc_context_clear_exception(jsc_value_get_context(settle_call));
-}
-
-void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* settle_call = static_cast<JSCValue*>(data);
-  GError* error = nullptr;
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  GVariant* parameters = reply != nullptr ? webkit_user_message_get_parameters(reply) : nullptr;
-  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("ms"))) {
-    const char* answer = nullptr;
-    g_variant_get(parameters, "m&s", &answer);
-    settle(settle_call, answer, nullptr);
-  } else {
-    settle(settle_call, nullptr, error != nullptr ? error->message : "malformed command answer");
-  }
-  if (error != nullptr) g_error_free(error);
-  if (reply != nullptr) g_object_unref(reply);
-  g_object_unref(settle_call);
-}
 
 // post(message, settle): the native half of the page's `invoke`. The settle function is kept
 // only until the answer came.
@@ -50,10 +26,11 @@ void post(const char* message, JSCValue* settle_call, gpointer data) {
   }
   auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
   if (page == nullptr) return;  // the page is closing
-  WebKitUserMessage* request =
-      webkit_user_message_new(oriel::detail::kInvokeMessage, g_variant_new_string(message));
-  webkit_web_page_send_message_to_view(page, request, nullptr, on_answer,
-                                       g_object_ref(settle_call));
+  if (PageChannel* channel = PageChannel::of(page)) {
+    channel->send(message, settle_call);
+  } else {
+    settle(settle_call, nullptr, "the command bridge has no answer channel");
+  }
   g_object_unref(page);
 }
 
@@ -65,6 +42,11 @@ void free_page_ref(gpointer data) {
 
 // Evaluates the bridge script and hands it `post` for this page.
 void install_bridge(JSCContext* context, WebKitWebPage* page, const std::string& script) {
+  // The view gets the page's answer channel before any call of the page.
+  if (PageChannel::of(page) == nullptr) {
+    g_warning("oriel: the command bridge could not be set up: no answer channel");
+    return;
+  }
   JSCValue* install =
       jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
   if (jsc_value_is_function(install)) {

@@ -4,6 +4,8 @@
 //   channel_burst {channel, count, large}  answers null, then sends 0, 1, ... count - 1 on the
 //                                         channel from another thread, and after them (when
 //                                         `large` > 0) {large: a text of `large` characters}
+//   emit_then_answer {n}                   sends the page the event "pushed" with n, then
+//                                         answers null
 //   report {step, ...}                     writes the object as one line on standard output
 //   done                                   ends the program with exit code 0
 // With CHANNEL_NO_GRANTS=1 the page holds no grant at all. With UPDATE_FEED, UPDATE_PUBKEY,
@@ -33,6 +35,9 @@ bool commands(oriel::AppHandle& app, const oriel::Invocation& call, const oriel:
   if (call.command == "report") {
     std::printf("%s\n", call.args.dump().c_str());
     std::fflush(stdout);
+    reply.resolve(nullptr);
+  } else if (call.command == "emit_then_answer") {
+    app.emit("pushed", call.args.value("n", oriel::Json()));
     reply.resolve(nullptr);
   } else if (call.command == "done") {
     reply.resolve(nullptr);

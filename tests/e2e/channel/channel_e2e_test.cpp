@@ -1,6 +1,7 @@
 // Channels in a real browser view: a page receives 10,000 ordered messages and one of 1 MB,
 // fetching needs no grant, a guessed id and the id of a channel of the page before a reload are
-// refused; and the update download's progress arrives on the page's channel.
+// refused; the update download's progress arrives on the page's channel; and an event the shell
+// sends a page before answering its command arrives before the command settles.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -108,6 +109,11 @@ TEST(ChannelEndToEnd, UpdateDownloadReportsOnThePagesChannel) {
   // The download event still comes too, with the same messages.
   EXPECT_EQ(update["events"], messages);
   EXPECT_EQ(updater_test::snapshot(program), updater_test::snapshot(release));
+}
+
+TEST(BridgeOrder, AnEventSentBeforeTheAnswerArrivesBeforeTheCommandSettles) {
+  auto reports = run_page("order.js", {});
+  EXPECT_EQ(reports["order"], (Json{{"heard", 200}, {"late", Json::array()}}));
 }
 
 }  // namespace
