@@ -111,11 +111,8 @@ void AnswerChannels::answer(uint64_t number, uint64_t call, std::optional<std::s
 
 void AnswerChannels::release() {
   if (holds_ == 0 || --holds_ > 0) return;
-  while (!waiting_.empty() && holds_ == 0) {
-    Waiting next = std::move(waiting_.front());
-    waiting_.pop_front();
-    send(next.number, next.call, next.text);
-  }
+  for (const Waiting& next : waiting_) send(next.number, next.call, next.text);
+  waiting_.clear();
 }
 
 void AnswerChannels::send(uint64_t number, uint64_t call, const std::optional<std::string>& text) {

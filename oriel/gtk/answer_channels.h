@@ -5,11 +5,11 @@
 #include <gio/gio.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gtk/gobject_ref.h"
 
@@ -45,7 +45,7 @@ class AnswerChannels {
   void forget(uint64_t number);
 
   std::map<uint64_t, std::unique_ptr<Channel>> channels_;
-  std::deque<Waiting> waiting_;
+  std::vector<Waiting> waiting_;
   int holds_ = 0;
 };
 

@@ -9,7 +9,11 @@
 namespace oriel::bridge_extension {
 namespace {
 
-constexpr const char* kPageKey = "oriel-answer-channel";
+// Where a page keeps its channel (looked up on every call).
+GQuark page_key() {
+  static const GQuark key = g_quark_from_static_string("oriel-answer-channel");
+  return key;
+}
 
 // A number that tells this channel apart from the others the view may hold (from earlier
 // pages, or other web processes of the same view).
@@ -48,7 +52,7 @@ void settle(JSCValue* settle_call, const char* answer, const char* failure) {
 }
 
 PageChannel* PageChannel::of(WebKitWebPage* page) {
-  if (auto* open = static_cast<PageChannel*>(g_object_get_data(G_OBJECT(page), kPageKey))) {
+  if (auto* open = static_cast<PageChannel*>(g_object_get_qdata(G_OBJECT(page), page_key()))) {
     return open;
   }
   int ends[2];
@@ -62,8 +66,8 @@ PageChannel* PageChannel::of(WebKitWebPage* page) {
   send_view_end(page, number, ends[1]);
   ::close(ends[1]);
   auto* channel = new PageChannel(page, number, ours);
-  g_object_set_data_full(G_OBJECT(page), kPageKey, channel,
-                         [](gpointer data) { delete static_cast<PageChannel*>(data); });
+  g_object_set_qdata_full(G_OBJECT(page), page_key(), channel,
+                          [](gpointer data) { delete static_cast<PageChannel*>(data); });
   return channel;
 }
 
@@ -153,7 +157,7 @@ void PageChannel::close_channel() {
   auto waiting = std::move(waiting_);
   waiting_.clear();
   WebKitWebPage* page = page_;
-  g_object_set_data(G_OBJECT(page), kPageKey, nullptr);  // deletes this
+  g_object_set_qdata(G_OBJECT(page), page_key(), nullptr);  // deletes this
   for (auto& [call, settle_call] : waiting) {
     settle(settle_call, nullptr, "the command bridge closed before the answer came");
     g_object_unref(settle_call);
